@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tform.h"
+#include "ttimer.h"
+#include "ui_tform1.h"
+
+#include <cstdint>
+
+// What the clock shows, so a tick rewrites only what has changed.
+extern std::uint16_t ShownHour;
+extern std::uint16_t ShownMinute;
+
+// The main window: the clock, the date panel, and the alarm's time and message.
+class TForm1 : public TForm, public Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // Its Tag is the program's mode: 0 the clock, otherwise the armed alarm.
+    TTimer *Timer1;
+
+    void FormCreate();
+    void Timer1Timer();
+};
+
+extern TForm1 *Form1;

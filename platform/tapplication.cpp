@@ -1,0 +1,65 @@
+#include "tapplication.h"
+
+#include "tform.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace {
+int argc = 1;
+char name[] = "budilnik";
+char *argv[] = {name, nullptr};
+} // namespace
+
+TApplication::TApplication()
+    : QApplication(argc, argv)
+{
+    setApplicationName(QString::fromLatin1(name));
+    setDesktopFileName(QString::fromLatin1(name));
+    // Hiding every window must not end the program; closing the main form does.
+    setQuitOnLastWindowClosed(false);
+    // The forms are drawn in MS Sans Serif; Liberation Sans has Cyrillic and
+    // narrow enough digits for the clock's fixed-size labels.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+}
+
+TApplication::~TApplication()
+{
+    while (!m_forms.empty())
+        m_forms.pop_back();
+}
+
+void TApplication::adopt(TForm *form)
+{
+    m_forms.emplace_back(form);
+    if (m_forms.size() == 1)
+        connect(form, &TForm::closed, this, &QCoreApplication::quit);
+}
+
+int TApplication::Run()
+{
+    if (TForm *form = mainForm())
+        form->show();
+    return exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        showException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showException(QStringLiteral("Неизвестная ошибка"));
+    }
+    return false;
+}
+
+void TApplication::showException(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, applicationName(), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+#include <vector>
+
+class TForm;
+
+// The application object: owns the forms, treats the first one created as
+// the main form, and keeps the event loop alive through errors in handlers.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    // Qt is given only the program's name: no command-line option can
+    // change the program.
+    TApplication();
+    ~TApplication() override;
+
+    template <class Form>
+    void CreateForm(Form *&reference)
+    {
+        reference = new Form;
+        adopt(reference);
+    }
+
+    TForm *mainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
+
+    // Shows the main form and runs the event loop until the main form is closed.
+    int Run();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    void adopt(TForm *form);
+    void showException(const QString &message);
+
+    std::vector<std::unique_ptr<TForm>> m_forms;
+};

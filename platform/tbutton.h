@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tcontrol.h"
+
+#include <QPushButton>
+
+// A push button that Enter or Space presses only while it has the focus;
+// it is never a default button, so Enter elsewhere in its window does not.
+class TButton : public TControl<QPushButton>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ text WRITE setText)
+
+public:
+    explicit TButton(QWidget *parent = nullptr);
+
+    QString caption() const { return text(); }
+    void setCaption(const QString &caption) { setText(caption); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};

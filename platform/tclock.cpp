@@ -1,0 +1,30 @@
+#include "tclock.h"
+
+namespace {
+TClock::Source source = nullptr;
+
+QDateTime current()
+{
+    return source ? source() : QDateTime::currentDateTime();
+}
+} // namespace
+
+namespace TClock {
+
+TimeOfDay now()
+{
+    const QTime time = current().time();
+    return {std::uint16_t(time.hour()), std::uint16_t(time.minute())};
+}
+
+QDate today()
+{
+    return current().date();
+}
+
+void setSource(Source s)
+{
+    source = s;
+}
+
+} // namespace TClock

@@ -1,0 +1,43 @@
+#include "tcontrol.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPalette>
+
+QColor toQColor(TColor color)
+{
+    switch (color) {
+    case clBlack:
+        return Qt::black;
+    case clBtnFace:
+        return QApplication::palette("QPushButton").color(QPalette::Button);
+    case clMenu:
+        return QApplication::palette("QMenu").color(QPalette::Window);
+    case clWindowText:
+        return QApplication::palette().color(QPalette::WindowText);
+    }
+    return {};
+}
+
+void applyFontHeight(QWidget *widget, int height)
+{
+    QFont font = widget->font();
+    if (height < 0) {
+        font.setPixelSize(-height);
+    } else if (height > 0) {
+        // Scale the em so that ascent plus descent comes to the given cell.
+        font.setPixelSize(100);
+        const QFontMetricsF metrics(font);
+        font.setPixelSize(qMax(1, qRound(100.0 * height / metrics.height())));
+    }
+    widget->setFont(font);
+}
+
+void applyFontColor(QWidget *widget, TColor color)
+{
+    QPalette palette = widget->palette();
+    const QColor c = toQColor(color);
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, c);
+    widget->setPalette(palette);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tcontrol.h"
+
+#include <QWidget>
+
+// A top-level window placed and sized as designed. Until it is first shown
+// its size is the outer size, frame included; once the window system
+// reports the frame, the client area shrinks so the frame fits that size.
+class TForm : public TControl<QWidget>
+{
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(int left READ left WRITE setLeft)
+    Q_PROPERTY(int top READ top WRITE setTop)
+
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    QString caption() const { return windowTitle(); }
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    int left() const { return m_left; }
+    void setLeft(int left);
+    int top() const { return m_top; }
+    void setTop(int top);
+    void setColor(TColor color);
+
+    // Makes the window visible and brings it to the front.
+    void present();
+
+signals:
+    // The user closed the window; it is hidden now.
+    void closed();
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void fitFrame();
+
+    int m_left = 0;
+    int m_top = 0;
+    QSize m_outer;
+    bool m_frameFitted = false;
+};

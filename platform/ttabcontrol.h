@@ -1,0 +1,22 @@
+#pragma once
+
+#include "tcontrol.h"
+
+#include <QTabBar>
+
+// A single row of tabs, one of them selected; a row too long for the
+// control scrolls with arrow buttons.
+class TTabControl : public TControl<QTabBar>
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList tabs READ tabs WRITE setTabs)
+    Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex)
+
+public:
+    explicit TTabControl(QWidget *parent = nullptr);
+
+    QStringList tabs() const;
+    void setTabs(const QStringList &tabs);
+    int tabIndex() const { return currentIndex(); }
+    void setTabIndex(int index) { setCurrentIndex(index); }
+};

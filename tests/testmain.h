@@ -1,0 +1,15 @@
+#pragma once
+
+#include "tapplication.h"
+
+#include <QTest>
+
+// Like QTEST_MAIN, but with the program's own application object, so the
+// tests see its fonts and closing rules.
+#define BUDILNIK_TEST_MAIN(TestObject)          \
+    int main(int argc, char *argv[])            \
+    {                                           \
+        TApplication application;               \
+        TestObject test;                        \
+        return QTest::qExec(&test, argc, argv); \
+    }
