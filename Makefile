@@ -23,7 +23,7 @@ deps:
 	scripts/install-deps.sh
 
 screenshots: build
-	scripts/screenshots.sh $(BUILD_DIR)/budilnik
+	dbus-run-session -- scripts/screenshots.py $(BUILD_DIR)/budilnik
 
 clean:
 	rm -rf build build-asan

@@ -1,0 +1,110 @@
+"""The real program's main window on an X desktop, read through AT-SPI and
+the screen. Usage: test_main_window.py PATH-TO-BUDILNIK"""
+
+import sys
+import time
+import unittest
+
+from desktop import Accessible, Desktop, Program, wait_for
+
+BINARY = None
+
+# Where the form places its components, relative to the client area.
+DESIGNED = {
+    "Текущее время": (32, 24),
+    "Сигнал": (192, 24),
+    "Сообщение": (112, 240),
+}
+
+
+class MainWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        # Shortly before the new year, so the run crosses midnight. Qt options
+        # on the command line must change nothing: -reverse would mirror it.
+        cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:59:56",
+                              args=["-reverse", "-title", "Другое"])
+        cls.wid = cls.desktop.window(cls.program.pid, "Form1")
+        cls.a11y = Accessible(cls.program.pid)
+        cls.client = cls.desktop.client_geometry(cls.wid)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.desktop.stop()
+
+    def relative(self, node):
+        x, y, w, h = self.a11y.extents(node)
+        return (x - self.client[0], y - self.client[1], w, h)
+
+    def label(self, text):
+        found = self.a11y.find("label", text)
+        self.assertEqual(len(found), 1, f"label {text!r}")
+        return found[0]
+
+    def test_1_window_place_and_outer_size(self):
+        left, right, top, bottom = self.desktop.frame_extents(self.wid)
+        x, y, w, h = self.client
+        self.assertEqual((x - left, y - top), (320, 78))
+        self.assertEqual((w + left + right, h + top + bottom), (331, 372))
+
+    def test_1_texts_and_places(self):
+        for text, place in DESIGNED.items():
+            self.assertEqual(self.relative(self.label(text))[:2], place, text)
+        edit = self.a11y.find("text", "Сообщение")[0].queryText()
+        self.assertEqual(edit.getText(0, -1), "Введите сообщение")
+        self.assertEqual(edit.getSelection(0)[:2], (0, len("Введите сообщение")))
+        self.assertEqual(len(self.a11y.find("push button", "OK")), 1)
+        for name in ("Больше", "Меньше"):
+            self.assertEqual(len(self.a11y.find("push button", name)), 2, name)
+
+    def test_1_start_date(self):
+        tabs = self.a11y.find("page tab list")[0]
+        self.assertEqual(tabs.name, "Дек")
+        names = [t.name for t in self.a11y.find("page tab", root=tabs)]
+        self.assertEqual(names, "Янв Фев Мар Апр Май Июн Июл Авг Сен Окт Ноя Дек".split())
+        year = self.a11y.find("spin button", "Год")[0]
+        self.assertEqual(year.queryValue().currentValue, 2026)
+        calendar = self.a11y.find("table", "Календарь")[0]
+        selected = [c for c in self.a11y.find("table cell", root=calendar)
+                    if self.a11y.has_state(c, "selected")]
+        self.assertEqual(len(selected), 1)
+        self.assertIn("31", selected[0].name)
+        # Russian weekday names head the columns, Sunday first.
+        headers = self.a11y.find("table column header", root=calendar)
+        self.assertEqual(len(headers), 7)
+        self.assertEqual(headers[0].name, "воскресенье")
+
+    def test_2_colon_blinks_and_clock_crosses_midnight(self):
+        # The colon sits at (80, 47) and is 7 x 34.
+        x, y = self.client[0] + 81, self.client[1] + 52
+        samples = []
+        for _ in range(10):
+            samples.append(self.desktop.mean_brightness(x, y, 5, 24))
+            time.sleep(0.3)
+        self.assertLess(min(samples), max(samples) - 0.05, samples)
+
+        wait_for(lambda: self.a11y.find("label", "00"), timeout=10, what="the minute 00")
+        hour = [n for n in self.a11y.find("label") if self.relative(n)[:2] == (57, 48)]
+        self.assertEqual([n.name for n in hour], ["0"])
+        # Places are as designed: the -reverse option was not taken.
+        minute = self.a11y.find("label", "00")[0]
+        self.assertEqual(self.relative(minute), (87, 48, 31, 36))
+        tabs = self.a11y.find("page tab list")[0]
+        self.assertEqual(tabs.name, "Дек")
+
+    def test_3_typing_replaces_the_message(self):
+        self.desktop.type(self.wid, "Подъём")
+        edit = self.a11y.find("text", "Сообщение")[0].queryText()
+        wait_for(lambda: edit.getText(0, -1) == "Подъём", what="the typed message")
+
+    def test_9_closing_ends_with_code_0_and_leaves_nothing(self):
+        self.desktop.run("wmctrl", "-c", "Form1")
+        self.assertEqual(self.program.wait(10), 0, self.program.output())
+        self.assertEqual(self.program.files_left(), [])
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
