@@ -1,10 +1,12 @@
 #include "tapplication.h"
 #include "tform1.h"
+#include "tform2.h"
 
 // The command line and the environment are not read.
 int main()
 {
     TApplication application;
-    application.CreateForm(Form1);
+    application.CreateForm(Form1); // the first form is the main form
+    application.CreateForm(Form2);
     return application.Run();
 }

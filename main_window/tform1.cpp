@@ -1,9 +1,13 @@
 #include "tform1.h"
 
+#include "tapplication.h"
 #include "tclock.h"
+#include "tform2.h"
 
 std::uint16_t ShownHour = 0;
 std::uint16_t ShownMinute = 0;
+std::int16_t AlarmHour = 0;
+std::int16_t AlarmMinute = 0;
 
 TForm1 *Form1 = nullptr;
 
@@ -20,6 +24,9 @@ TForm1::TForm1(QWidget *parent)
     setupUi(this);
 
     connect(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
+    connect(UpDown1, &TUpDown::click, this, &TForm1::UpDown1Click);
+    connect(UpDown2, &TUpDown::click, this, &TForm1::UpDown2Click);
+    connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
 
     // All components exist now, and the window is not shown yet.
     FormCreate();
@@ -40,8 +47,15 @@ void TForm1::FormCreate()
 void TForm1::Timer1Timer()
 {
     const auto [h, m] = TClock::now();
-    if (Timer1->tag() != 0)
-        return; // armed: only the alarm check runs
+    if (Timer1->tag() != 0) {
+        // Armed: only the alarm check runs, and only whole minutes count.
+        if (h == AlarmHour && m == AlarmMinute) {
+            ::Form2->present();
+            Timer1->setTag(0);
+            Timer1->setInterval(1000);
+        }
+        return;
+    }
     if (h != ShownHour) {
         ShownHour = h;
         Label1->setCaption(QString::number(h));
@@ -51,4 +65,29 @@ void TForm1::Timer1Timer()
         Label2->setCaption(twoDigits(m));
     }
     Label3->setVisible(!Label3->visible());
+}
+
+void TForm1::UpDown1Click(TUDBtnType)
+{
+    Label4->setCaption(twoDigits(UpDown1->position()));
+}
+
+void TForm1::UpDown2Click(TUDBtnType)
+{
+    Label5->setCaption(twoDigits(UpDown2->position()));
+}
+
+void TForm1::Button1Click()
+{
+    // The up-downs reach 100; a time that can never come would leave the
+    // program hidden and waiting for ever.
+    if (UpDown1->position() > 23 || UpDown2->position() > 59) {
+        ShowMessage(QStringLiteral("Такого времени нет: часы — от 0 до 23, минуты — от 0 до 59."), this);
+        return;
+    }
+    AlarmHour = UpDown1->position();
+    AlarmMinute = UpDown2->position();
+    Timer1->setTag(1);
+    hide();
+    Timer1->setInterval(3000);
 }

@@ -9,6 +9,9 @@
 // What the clock shows, so a tick rewrites only what has changed.
 extern std::uint16_t ShownHour;
 extern std::uint16_t ShownMinute;
+// The armed alarm: the up-downs' positions when OK was pressed.
+extern std::int16_t AlarmHour;
+extern std::int16_t AlarmMinute;
 
 // The main window: the clock, the date panel, and the alarm's time and message.
 class TForm1 : public TForm, public Ui::TForm1
@@ -23,6 +26,9 @@ public:
 
     void FormCreate();
     void Timer1Timer();
+    void UpDown1Click(TUDBtnType button);
+    void UpDown2Click(TUDBtnType button);
+    void Button1Click();
 };
 
 extern TForm1 *Form1;

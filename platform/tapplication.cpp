@@ -11,6 +11,13 @@ namespace {
 int argc = 1;
 char name[] = "budilnik";
 char *argv[] = {name, nullptr};
+
+void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
+{
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
 } // namespace
 
 TApplication::TApplication()
@@ -50,16 +57,14 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        showException(QString::fromLocal8Bit(error.what()));
+        showMessageBox(QMessageBox::Critical, QString::fromLocal8Bit(error.what()), nullptr);
     } catch (...) {
-        showException(QStringLiteral("Неизвестная ошибка"));
+        showMessageBox(QMessageBox::Critical, QStringLiteral("Неизвестная ошибка"), nullptr);
     }
     return false;
 }
 
-void TApplication::showException(const QString &message)
+void ShowMessage(const QString &text, QWidget *parent)
 {
-    QMessageBox box(QMessageBox::Critical, applicationName(), message, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showMessageBox(QMessageBox::Information, text, parent);
 }

@@ -1,6 +1,12 @@
 #include "tform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
+
+// How long the window manager has to give a presented window the focus
+// before it asks for attention instead.
+static constexpr int FocusGrace = 500;
 
 TForm::TForm(QWidget *parent)
     : TControl<QWidget>(parent)
@@ -32,6 +38,19 @@ void TForm::present()
     show();
     raise();
     activateWindow();
+    activateOnce();
+    QTimer::singleShot(FocusGrace, this, [this] {
+        if (isVisible() && !isActiveWindow())
+            QApplication::alert(this);
+    });
+}
+
+void TForm::activateOnce()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    emit activate();
 }
 
 bool TForm::event(QEvent *event)
@@ -47,6 +66,11 @@ bool TForm::event(QEvent *event)
         // text field there has its text selected; later ones keep the focus.
         if (!focusWidget())
             focusNextPrevChild(true);
+        activateOnce();
+        break;
+    case QEvent::Hide:
+        if (!event->spontaneous()) // hidden by the program, not minimised
+            m_activated = false;
         break;
     case QEvent::Move:
     case QEvent::Resize:

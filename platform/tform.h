@@ -25,10 +25,17 @@ public:
     void setTop(int top);
     void setColor(TColor color);
 
-    // Makes the window visible and brings it to the front.
+    // Makes the window visible and brings it to the front. It activates
+    // at once, whether or not the window manager gives it the focus; if it
+    // does not, the window asks for the user's attention.
     void present();
 
 signals:
+    // Once for each showing: when the window is presented, or otherwise
+    // when it first takes the focus. Coming back to it from another
+    // program does not count.
+    void activate();
+
     // The user closed the window; it is hidden now.
     void closed();
 
@@ -38,9 +45,11 @@ protected:
 
 private:
     void fitFrame();
+    void activateOnce();
 
     int m_left = 0;
     int m_top = 0;
     QSize m_outer;
     bool m_frameFitted = false;
+    bool m_activated = false;
 };

@@ -1,0 +1,35 @@
+#include "tform2.h"
+
+#include "mmsystem.h"
+#include "tform1.h"
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2(QWidget *parent)
+    : TForm(parent)
+{
+    setupUi(this);
+
+    connect(this, &TForm::activate, this, &TForm2::FormActivate);
+    connect(this, &TForm::closed, this, &TForm2::FormClose);
+    connect(Button1, &TButton::clicked, this, &TForm2::Button1Click);
+}
+
+void TForm2::FormActivate()
+{
+    Label1->setCaption(::Form1->Edit1->text());
+    PlaySoundA("tada.wav", nullptr, SND_ASYNC);
+}
+
+// Closing the alert acknowledges it like OK: hidden, with no way back to
+// the clock, the program would run on with no window at all.
+void TForm2::FormClose()
+{
+    ::Form1->present();
+}
+
+void TForm2::Button1Click()
+{
+    hide();
+    ::Form1->present();
+}

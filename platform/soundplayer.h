@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Plays sounds through libcanberra (PulseAudio or PipeWire where one runs,
+// ALSA otherwise) on a thread of its own, so nothing here waits on the
+// sound system. libcanberra is loaded at the first request, not before.
+class SoundPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The desktop theme's sound for a name that is not in the sound folder.
+    static constexpr const char *FallbackEvent = "alarm-clock-elapsed";
+
+    SoundPlayer();
+    ~SoundPlayer() override;
+
+    static SoundPlayer &instance();
+
+    // share/budilnik/sounds beside the installed program, or the source
+    // tree's data folder for a program run from its build tree.
+    static QString soundFolder();
+    // The file a sound name plays from the sound folder, or empty. The
+    // working folder is never searched.
+    static QString resolve(const QString &name);
+
+    // Plays once, replacing a sound of this player's still playing.
+    void play(const QString &name);
+
+signals:
+    // The sound ended or could not be played: 0, or libcanberra's error code.
+    void finished(int error);
+
+private:
+    struct Worker;
+    std::shared_ptr<Worker> m_worker;
+};
