@@ -71,6 +71,12 @@ class Desktop:
     def window(self, pid, name, timeout=10.0):
         return wait_for(lambda: self.windows(pid, name), timeout, what=f"window {name}")[0]
 
+    def close(self, title):
+        """Closes a window as its title-bar button does, once the window
+        manager has taken it on."""
+        wait_for(lambda: self.run("wmctrl", "-c", title, check=False).returncode == 0,
+                 what=f"the window manager to close {title}")
+
     def client_geometry(self, wid):
         """The client area's absolute place and size, as the X server has it."""
         info = self.run("xwininfo", "-id", str(wid)).stdout
@@ -101,8 +107,31 @@ class Desktop:
     def type(self, wid, text):
         self.run("xdotool", "type", "--window", str(wid), "--delay", "120", text)
 
-    def click(self, wid, x, y):
-        self.run("xdotool", "mousemove", "--window", str(wid), str(x), str(y), "click", "1")
+    def click(self, wid, x, y, repeat=1):
+        # From outside first: a window mapped under a still pointer may
+        # not yet know the pointer is there.
+        self.run("xdotool", "mousemove", "0", "0")
+        self.run("xdotool", "mousemove", "--sync", "--window", str(wid), str(x), str(y),
+                 "click", "--repeat", str(repeat), "--delay", "40", "1")
+
+
+def alsa_config(folder, capture=None):
+    """An ALSA configuration that writes what is played to capture, or, with
+    none, points at a sound card that does not exist. Returns the program's
+    environment for it."""
+    path = os.path.join(folder, "asound.conf")
+    with open(path, "w") as config:
+        if capture:
+            config.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "{capture}" }}\n')
+        else:
+            config.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
+    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{path}"}
+
+
+def wav_data_size(path):
+    import wave
+    with wave.open(path) as wav:
+        return wav.getnframes() * wav.getnchannels() * wav.getsampwidth()
 
 
 class Program:
@@ -123,7 +152,11 @@ class Program:
         environment["ASAN_OPTIONS"] = ":".join(
             filter(None, [environment.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         if faketime:
-            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=faketime)
+            # Only the wall clock moves: shifted back by hours, a faked
+            # monotonic clock would go below zero on a freshly booted machine,
+            # and Qt's timers run on it.
+            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=faketime,
+                               FAKETIME_DONT_FAKE_MONOTONIC="1")
         environment.update(env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([os.path.abspath(binary), *args], cwd=self.cwd, env=environment,

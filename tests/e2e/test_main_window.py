@@ -100,7 +100,7 @@ class MainWindow(unittest.TestCase):
         wait_for(lambda: edit.getText(0, -1) == "Подъём", what="the typed message")
 
     def test_9_closing_ends_with_code_0_and_leaves_nothing(self):
-        self.desktop.run("wmctrl", "-c", "Form1")
+        self.desktop.close("Form1")
         self.assertEqual(self.program.wait(10), 0, self.program.output())
         self.assertEqual(self.program.files_left(), [])
 

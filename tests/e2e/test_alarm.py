@@ -1,0 +1,100 @@
+"""An alarm on the real program, set with the mouse and the keyboard, heard
+through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST]
+
+Run one test per process: each gets a desktop of its own. (Under openbox, a
+program started where an earlier one's withdrawn window had the same X id
+may not get that window mapped.)"""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+from desktop import Accessible, Desktop, Program, alsa_config, wait_for, wav_data_size
+
+BINARY = None
+TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
+
+# Client-area points of the controls.
+HOUR_UP = (264, 48)
+MINUTE_UP = (280, 48)
+OK = (155, 308)
+
+
+class Alarm(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
+
+    def start(self, faketime, env):
+        program = Program(self.desktop, BINARY, faketime=faketime, env=env)
+        self.addCleanup(program.stop)
+        wid = self.desktop.window(program.pid, "Form1")
+        return program, wid, Accessible(program.pid)
+
+    def visible(self, program):
+        return self.desktop.windows(program.pid, "Form1") + self.desktop.windows(program.pid, "Form2")
+
+    def test_alarm_with_message_and_sound(self):
+        capture = os.path.join(self.scratch.name, "captured.raw")
+        program, wid, a11y = self.start("@2026-12-18 07:44:45",
+                                        alsa_config(self.scratch.name, capture))
+        self.desktop.click(wid, *HOUR_UP, repeat=7)
+        self.desktop.click(wid, *MINUTE_UP, repeat=45)
+        wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
+                 what="the alarm panel echo")
+
+        self.desktop.click(wid, 100, 270)  # into the message field
+        self.desktop.key(wid, "ctrl+a")
+        message = "Пора <b>вставать</b>"
+        self.desktop.type(wid, message)
+        self.desktop.click(wid, *OK)
+        wait_for(lambda: not self.visible(program), what="every window hidden")
+        self.assertFalse(os.path.exists(capture))
+
+        alert = self.desktop.window(program.pid, "Form2", timeout=40)
+        left, right, top, bottom = self.desktop.frame_extents(alert)
+        x, y, w, h = self.desktop.client_geometry(alert)
+        self.assertEqual((x - left, y - top, w + left + right, h + top + bottom),
+                         (735, 155, 308, 137))
+        self.assertEqual(self.desktop.windows(program.pid, "Form1"), [])
+        wait_for(lambda: a11y.find("label", message), what="the message as typed")
+
+        # Played once and whole: the captured samples are exactly our chime's.
+        expected = wav_data_size(TADA)
+        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
+                 timeout=15, what="the chime")
+        time.sleep(2)
+        self.assertEqual(os.path.getsize(capture), expected)
+
+        self.desktop.key(alert, "Return")
+        main = self.desktop.window(program.pid, "Form1")
+        self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
+        self.assertEqual(main, wid)
+        # The alarm panel keeps the time, and the clock is up to date.
+        self.assertTrue(a11y.find("label", "07"))
+        minute = wait_for(lambda: a11y.find("label", "45"), what="the clock")
+        self.assertEqual(len(minute), 2)
+        self.assertEqual(os.path.getsize(capture), expected)
+
+    def test_alert_without_any_playable_sound(self):
+        # Straight after midnight, OK with nothing pressed arms 0:00.
+        program, wid, a11y = self.start("@2026-12-18 00:00:05", alsa_config(self.scratch.name))
+        self.desktop.click(wid, *OK)
+        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
+
+        # Closing the alert with its title-bar button brings the clock back.
+        self.desktop.close("Form2")
+        self.desktop.window(program.pid, "Form1")
+        self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
+        self.assertIsNone(program.process.poll())
+        del alert
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main(verbosity=2)
