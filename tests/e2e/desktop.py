@@ -182,6 +182,11 @@ class Program:
         for folder in (self.home, self.cwd, self.runtime):
             shutil.rmtree(folder, ignore_errors=True)
 
+    def loaded(self, library):
+        """Whether the program has mapped a library whose name contains this."""
+        with open(f"/proc/{self.pid}/maps") as maps:
+            return library in maps.read()
+
     def files_left(self):
         """Everything the program wrote to its home or working folder."""
         left = []

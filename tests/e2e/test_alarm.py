@@ -24,12 +24,12 @@ OK = (155, 308)
 
 class Alarm(unittest.TestCase):
     def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.stop)
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
     def start(self, faketime, env):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
         program = Program(self.desktop, BINARY, faketime=faketime, env=env)
         self.addCleanup(program.stop)
         wid = self.desktop.window(program.pid, "Form1")
@@ -54,6 +54,8 @@ class Alarm(unittest.TestCase):
         self.desktop.click(wid, *OK)
         wait_for(lambda: not self.visible(program), what="every window hidden")
         self.assertFalse(os.path.exists(capture))
+        # Nothing of the sound stack is loaded before the first sound.
+        self.assertFalse(program.loaded("libcanberra"))
 
         alert = self.desktop.window(program.pid, "Form2", timeout=40)
         left, right, top, bottom = self.desktop.frame_extents(alert)
@@ -62,6 +64,7 @@ class Alarm(unittest.TestCase):
                          (735, 155, 308, 137))
         self.assertEqual(self.desktop.windows(program.pid, "Form1"), [])
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
+        self.assertTrue(program.loaded("libcanberra"))
 
         # Played once and whole: the captured samples are exactly our chime's.
         expected = wav_data_size(TADA)
@@ -84,15 +87,15 @@ class Alarm(unittest.TestCase):
         # Straight after midnight, OK with nothing pressed arms 0:00.
         program, wid, a11y = self.start("@2026-12-18 00:00:05", alsa_config(self.scratch.name))
         self.desktop.click(wid, *OK)
-        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        self.desktop.window(program.pid, "Form2", timeout=20)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
+        self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
 
         # Closing the alert with its title-bar button brings the clock back.
         self.desktop.close("Form2")
         self.desktop.window(program.pid, "Form1")
         self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
         self.assertIsNone(program.process.poll())
-        del alert
 
 
 if __name__ == "__main__":

@@ -99,6 +99,9 @@ class MainWindow(unittest.TestCase):
         edit = self.a11y.find("text", "Сообщение")[0].queryText()
         wait_for(lambda: edit.getText(0, -1) == "Подъём", what="the typed message")
 
+    def test_4_idle_program_has_not_loaded_the_sound_stack(self):
+        self.assertFalse(self.program.loaded("libcanberra"))
+
     def test_9_closing_ends_with_code_0_and_leaves_nothing(self):
         self.desktop.close("Form1")
         self.assertEqual(self.program.wait(10), 0, self.program.output())
