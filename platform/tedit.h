@@ -4,15 +4,13 @@
 
 #include <QLineEdit>
 
-// A single-line text field whose whole text is selected when the keyboard
-// brings the focus to it, so typing replaces it.
+// A single-line text field. QLineEdit already selects its whole text when
+// the keyboard (Tab, Backtab, a shortcut) brings the focus to it, so typing
+// replaces it; a click only places the cursor.
 class TEdit : public TControl<QLineEdit>
 {
     Q_OBJECT
 
 public:
-    explicit TEdit(QWidget *parent = nullptr);
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
+    using TControl<QLineEdit>::TControl;
 };
