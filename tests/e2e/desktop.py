@@ -38,13 +38,20 @@ class Desktop:
             self.display = ":" + pipe.readline().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        self._start(["openbox", "--sm-disable"])
-        wait_for(lambda: self.run("wmctrl", "-m", check=False).returncode == 0,
-                 what="the window manager")
+        # openbox claims the screen early in its start-up, and a window
+        # mapped before the start-up ends may never be managed: wait for its
+        # --startup command, which runs once it is done.
+        self.folder = tempfile.TemporaryDirectory(prefix="budilnik-desktop-")
+        ready = os.path.join(self.folder.name, "ready")
+        self._start(["openbox", "--sm-disable", "--startup", f"touch {ready}"])
+        wait_for(lambda: os.path.exists(ready), what="the window manager")
 
     def _start(self, argv, **kwargs):
+        # A group of its own, so stop() ends what it started too (the
+        # accessibility bus launcher starts a bus and a registry).
         process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   env=getattr(self, "env", None), **kwargs)
+                                   env=getattr(self, "env", None), start_new_session=True,
+                                   **kwargs)
         self.processes.append(process)
         return process
 
@@ -53,13 +60,16 @@ class Desktop:
 
     def stop(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self.folder.cleanup()
 
     # Windows
 
@@ -138,15 +148,16 @@ class Program:
     """The real budilnik on a desktop, in a fresh home and working folder,
     with its clock set by libfaketime."""
 
-    def __init__(self, desktop, binary, faketime=None, args=(), env=None):
+    def __init__(self, desktop, binary, faketime=None, args=(), env=None, accessible=True):
         self.desktop = desktop
         self.home = tempfile.mkdtemp(prefix="budilnik-home-")
         self.cwd = tempfile.mkdtemp(prefix="budilnik-cwd-")
         self.runtime = tempfile.mkdtemp(prefix="budilnik-run-")
         os.chmod(self.runtime, 0o700)
         environment = dict(desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="ru_RU.UTF-8",
-                           LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
+                           LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
+        if accessible:
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment.pop("QT_QPA_PLATFORM", None)
         # libfaketime is preloaded ahead of a sanitizer runtime.
         environment["ASAN_OPTIONS"] = ":".join(
