@@ -7,7 +7,7 @@ PRESET ?= default
 WERROR ?= $(if $(CI),ON,OFF)
 BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
 
-.PHONY: run test deps build screenshots clean
+.PHONY: run test deps build screenshots benchmark clean
 
 run: build
 	$(BUILD_DIR)/budilnik
@@ -23,7 +23,10 @@ deps:
 	scripts/install-deps.sh
 
 screenshots: build
-	dbus-run-session -- scripts/screenshots.py $(BUILD_DIR)/budilnik
+	scripts/screenshots.py $(BUILD_DIR)/budilnik
+
+benchmark: build
+	scripts/benchmark.py $(BUILD_DIR)/budilnik
 
 clean:
 	rm -rf build build-asan

@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""Screenshots of the real program for the README, made on a private X
-desktop with the clock set. Run under dbus-run-session:
-    dbus-run-session -- scripts/screenshots.py build/budilnik"""
+"""Screenshots of the real program for the README, each made on a private X
+desktop with the clock set: scripts/screenshots.py build/budilnik"""
 
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from desktop import Desktop, Program  # noqa: E402
+from desktop import Accessible, Desktop, Program, alsa_config, wait_for  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "docs")
 
@@ -21,19 +21,67 @@ def shoot(desktop, wid, name):
                 os.path.join(OUT, name))
 
 
-def main(binary):
+def session(faketime, work):
+    """Runs work(desktop, program, main window) on a desktop of its own, in
+    this process's own session bus."""
     desktop = Desktop()
     try:
-        program = Program(desktop, binary, faketime="@2026-12-18 07:45:00")
+        folder = os.path.join(OUT, ".alsa")
+        os.makedirs(folder, exist_ok=True)
+        program = Program(desktop, sys.argv[1], faketime=faketime, env=alsa_config(folder))
         try:
-            wid = desktop.window(program.pid, "Form1")
-            time.sleep(0.5)
-            shoot(desktop, wid, "main-window.png")
+            work(desktop, program, desktop.window(program.pid, "Form1"))
         finally:
             program.stop()
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+            os.rmdir(folder)
     finally:
         desktop.stop()
 
 
+def main_window(desktop, program, wid):
+    a11y = Accessible(program.pid)
+    desktop.click(wid, 264, 48, repeat=7)   # the hour's up arrow
+    desktop.click(wid, 280, 48, repeat=30)  # the minute's up arrow
+    wait_for(lambda: a11y.find("label", "30"), what="the alarm panel")
+    desktop.click(wid, 100, 270)
+    desktop.key(wid, "ctrl+a")
+    desktop.type(wid, "Пора вставать!")
+    # Catch the blinking colon while it is shown.
+    x, y, _, _ = desktop.client_geometry(wid)
+    seen = []
+
+    def colon_shown():
+        seen.append(desktop.mean_brightness(x + 81, y + 52, 5, 24))
+        return seen[-1] < max(seen) - 0.04
+
+    wait_for(colon_shown, what="the colon")
+    shoot(desktop, wid, "main-window.png")
+
+
+def alert_window(desktop, program, wid):
+    a11y = Accessible(program.pid)
+    desktop.click(wid, 100, 270)
+    desktop.key(wid, "ctrl+a")
+    desktop.type(wid, "Пора вставать!")
+    desktop.click(wid, 155, 308)  # OK with nothing pressed: 0:00, now
+    alert = desktop.window(program.pid, "Form2", timeout=20)
+    wait_for(lambda: a11y.find("label", "Пора вставать!"), what="the message")
+    time.sleep(0.5)
+    shoot(desktop, alert, "alert-window.png")
+
+
+SHOTS = {
+    "main": ("@2026-12-18 07:15:20", main_window),
+    "alert": ("@2026-12-18 00:00:05", alert_window),
+}
+
+
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 3:
+        session(*SHOTS[sys.argv[2]])
+    else:
+        for shot in SHOTS:
+            subprocess.run(["dbus-run-session", "--", sys.executable, __file__, sys.argv[1], shot],
+                           check=True, stderr=subprocess.DEVNULL)
