@@ -34,6 +34,7 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
+    // Newest first: a later form may reach an earlier one as it goes.
     while (!m_forms.empty())
         m_forms.pop_back();
 }

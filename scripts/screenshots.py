@@ -5,6 +5,7 @@ desktop with the clock set: scripts/screenshots.py build/budilnik"""
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
@@ -26,16 +27,13 @@ def session(faketime, work):
     this process's own session bus."""
     desktop = Desktop()
     try:
-        folder = os.path.join(OUT, ".alsa")
-        os.makedirs(folder, exist_ok=True)
-        program = Program(desktop, sys.argv[1], faketime=faketime, env=alsa_config(folder))
-        try:
-            work(desktop, program, desktop.window(program.pid, "Form1"))
-        finally:
-            program.stop()
-            for name in os.listdir(folder):
-                os.remove(os.path.join(folder, name))
-            os.rmdir(folder)
+        with tempfile.TemporaryDirectory() as folder:
+            # Silence: the alert's chime goes nowhere.
+            program = Program(desktop, sys.argv[1], faketime=faketime, env=alsa_config(folder))
+            try:
+                work(desktop, program, desktop.window(program.pid, "Form1"))
+            finally:
+                program.stop()
     finally:
         desktop.stop()
 
