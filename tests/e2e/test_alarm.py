@@ -6,6 +6,7 @@ program started where an earlier one's withdrawn window had the same X id
 may not get that window mapped.)"""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -27,10 +28,10 @@ class Alarm(unittest.TestCase):
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
-    def start(self, faketime, env):
+    def start(self, faketime, env, binary=None):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
-        program = Program(self.desktop, BINARY, faketime=faketime, env=env)
+        program = Program(self.desktop, binary or BINARY, faketime=faketime, env=env)
         self.addCleanup(program.stop)
         wid = self.desktop.window(program.pid, "Form1")
         return program, wid, Accessible(program.pid)
@@ -96,6 +97,26 @@ class Alarm(unittest.TestCase):
         self.desktop.window(program.pid, "Form1")
         self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
         self.assertIsNone(program.process.poll())
+
+    def test_installed_program_plays_its_own_chime(self):
+        # Installed away from the build tree, the program finds the chime in
+        # share/budilnik/sounds beside it.
+        prefix = os.path.join(self.scratch.name, "prefix")
+        subprocess.run(["cmake", "--install", os.path.dirname(BINARY), "--prefix", prefix],
+                       check=True, capture_output=True)
+        installed = os.path.join(prefix, "bin", "budilnik")
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
+                                                    "tada.wav")))
+        capture = os.path.join(self.scratch.name, "captured.raw")
+        program, wid, _ = self.start("@2026-12-18 00:00:05",
+                                     alsa_config(self.scratch.name, capture), installed)
+        self.desktop.click(wid, *OK)
+        self.desktop.window(program.pid, "Form2", timeout=20)
+        expected = wav_data_size(TADA)
+        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
+                 timeout=15, what="the chime")
+        time.sleep(1)
+        self.assertEqual(os.path.getsize(capture), expected)
 
 
 if __name__ == "__main__":
