@@ -13,9 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from desktop import Desktop, Program, alsa_config  # noqa: E402
+from desktop import OK, Desktop, Program, alsa_config  # noqa: E402
 
-OK = (155, 308)
 TICKS = os.sysconf("SC_CLK_TCK")
 
 

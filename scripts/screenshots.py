@@ -9,16 +9,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from desktop import Accessible, Desktop, Program, alsa_config, wait_for  # noqa: E402
+from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program,  # noqa: E402
+                     alsa_config, wait_for)
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "docs")
 
 
 def shoot(desktop, wid, name):
-    left, right, top, bottom = desktop.frame_extents(wid)
-    x, y, w, h = desktop.client_geometry(wid)
-    desktop.run("import", "-window", "root", "-crop",
-                f"{w + left + right}x{h + top + bottom}+{x - left}+{y - top}", "+repage",
+    x, y, w, h = desktop.outer_geometry(wid)
+    desktop.run("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
                 os.path.join(OUT, name))
 
 
@@ -40,12 +39,10 @@ def session(faketime, work):
 
 def main_window(desktop, program, wid):
     a11y = Accessible(program.pid)
-    desktop.click(wid, 264, 48, repeat=7)   # the hour's up arrow
-    desktop.click(wid, 280, 48, repeat=30)  # the minute's up arrow
+    desktop.click(wid, *HOUR_UP, repeat=7)
+    desktop.click(wid, *MINUTE_UP, repeat=30)
     wait_for(lambda: a11y.find("label", "30"), what="the alarm panel")
-    desktop.click(wid, 100, 270)
-    desktop.key(wid, "ctrl+a")
-    desktop.type(wid, "Пора вставать!")
+    desktop.type_message(wid, "Пора вставать!")
     # Catch the blinking colon while it is shown.
     x, y, _, _ = desktop.client_geometry(wid)
     seen = []
@@ -60,10 +57,8 @@ def main_window(desktop, program, wid):
 
 def alert_window(desktop, program, wid):
     a11y = Accessible(program.pid)
-    desktop.click(wid, 100, 270)
-    desktop.key(wid, "ctrl+a")
-    desktop.type(wid, "Пора вставать!")
-    desktop.click(wid, 155, 308)  # OK with nothing pressed: 0:00, now
+    desktop.type_message(wid, "Пора вставать!")
+    desktop.click(wid, *OK)  # with nothing pressed: 0:00, now
     alert = desktop.window(program.pid, "Form2", timeout=20)
     wait_for(lambda: a11y.find("label", "Пора вставать!"), what="the message")
     time.sleep(0.5)

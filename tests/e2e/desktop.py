@@ -13,6 +13,13 @@ import time
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
+# Points in the main window's client area: the up arrows of the hour and the
+# minute, the message field and OK.
+HOUR_UP = (264, 48)
+MINUTE_UP = (280, 48)
+MESSAGE_FIELD = (100, 270)
+OK = (155, 308)
+
 
 def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
@@ -97,13 +104,12 @@ class Desktop:
         return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"]))
 
-    def frame_extents(self, wid):
-        """Left, right, top and bottom of the window manager's frame."""
+    def outer_geometry(self, wid):
+        """Place and size of the window with the window manager's frame."""
         out = self.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS").stdout
-        return tuple(int(v) for v in out.split("=")[1].split(","))
-
-    def screenshot(self, path, wid=None):
-        self.run("import", "-window", str(wid) if wid else "root", path)
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        x, y, w, h = self.client_geometry(wid)
+        return (x - left, y - top, w + left + right, h + top + bottom)
 
     def mean_brightness(self, x, y, w, h):
         """Mean brightness (0 to 1) of a screen rectangle."""
@@ -123,6 +129,12 @@ class Desktop:
         self.run("xdotool", "mousemove", "0", "0")
         self.run("xdotool", "mousemove", "--sync", "--window", str(wid), str(x), str(y),
                  "click", "--repeat", str(repeat), "--delay", "40", "1")
+
+    def type_message(self, wid, text):
+        """Replaces the main window's message with text."""
+        self.click(wid, *MESSAGE_FIELD)
+        self.key(wid, "ctrl+a")
+        self.type(wid, text)
 
 
 def alsa_config(folder, capture=None):

@@ -12,15 +12,11 @@ import tempfile
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, alsa_config, wait_for, wav_data_size
+from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, alsa_config,
+                     wait_for, wav_data_size)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
-
-# Client-area points of the controls.
-HOUR_UP = (264, 48)
-MINUTE_UP = (280, 48)
-OK = (155, 308)
 
 
 class Alarm(unittest.TestCase):
@@ -36,6 +32,14 @@ class Alarm(unittest.TestCase):
         wid = self.desktop.window(program.pid, "Form1")
         return program, wid, Accessible(program.pid)
 
+    def assert_chime_played(self, capture):
+        """Played once and whole: the captured samples are exactly our chime's."""
+        expected = wav_data_size(TADA)
+        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
+                 timeout=15, what="the chime")
+        time.sleep(2)
+        self.assertEqual(os.path.getsize(capture), expected)
+
     def visible(self, program):
         return self.desktop.windows(program.pid, "Form1") + self.desktop.windows(program.pid, "Form2")
 
@@ -48,10 +52,8 @@ class Alarm(unittest.TestCase):
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
                  what="the alarm panel echo")
 
-        self.desktop.click(wid, 100, 270)  # into the message field
-        self.desktop.key(wid, "ctrl+a")
         message = "Пора <b>вставать</b>"
-        self.desktop.type(wid, message)
+        self.desktop.type_message(wid, message)
         self.desktop.click(wid, *OK)
         wait_for(lambda: not self.visible(program), what="every window hidden")
         self.assertFalse(os.path.exists(capture))
@@ -59,20 +61,12 @@ class Alarm(unittest.TestCase):
         self.assertFalse(program.loaded("libcanberra"))
 
         alert = self.desktop.window(program.pid, "Form2", timeout=40)
-        left, right, top, bottom = self.desktop.frame_extents(alert)
-        x, y, w, h = self.desktop.client_geometry(alert)
-        self.assertEqual((x - left, y - top, w + left + right, h + top + bottom),
-                         (735, 155, 308, 137))
+        self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
         self.assertEqual(self.desktop.windows(program.pid, "Form1"), [])
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
 
-        # Played once and whole: the captured samples are exactly our chime's.
-        expected = wav_data_size(TADA)
-        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
-                 timeout=15, what="the chime")
-        time.sleep(2)
-        self.assertEqual(os.path.getsize(capture), expected)
+        self.assert_chime_played(capture)
 
         self.desktop.key(alert, "Return")
         main = self.desktop.window(program.pid, "Form1")
@@ -82,7 +76,7 @@ class Alarm(unittest.TestCase):
         self.assertTrue(a11y.find("label", "07"))
         minute = wait_for(lambda: a11y.find("label", "45"), what="the clock")
         self.assertEqual(len(minute), 2)
-        self.assertEqual(os.path.getsize(capture), expected)
+        self.assertEqual(os.path.getsize(capture), wav_data_size(TADA))
 
     def test_alert_without_any_playable_sound(self):
         # Straight after midnight, OK with nothing pressed arms 0:00.
@@ -112,11 +106,7 @@ class Alarm(unittest.TestCase):
                                      alsa_config(self.scratch.name, capture), installed)
         self.desktop.click(wid, *OK)
         self.desktop.window(program.pid, "Form2", timeout=20)
-        expected = wav_data_size(TADA)
-        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
-                 timeout=15, what="the chime")
-        time.sleep(1)
-        self.assertEqual(os.path.getsize(capture), expected)
+        self.assert_chime_played(capture)
 
 
 if __name__ == "__main__":

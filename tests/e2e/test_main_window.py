@@ -44,10 +44,7 @@ class MainWindow(unittest.TestCase):
         return found[0]
 
     def test_1_window_place_and_outer_size(self):
-        left, right, top, bottom = self.desktop.frame_extents(self.wid)
-        x, y, w, h = self.client
-        self.assertEqual((x - left, y - top), (320, 78))
-        self.assertEqual((w + left + right, h + top + bottom), (331, 372))
+        self.assertEqual(self.desktop.outer_geometry(self.wid), (320, 78, 331, 372))
 
     def test_1_texts_and_places(self):
         for text, place in DESIGNED.items():
