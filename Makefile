@@ -1,32 +1,45 @@
-# make run    install what is missing, build, start the program
-# make test   install what is missing, build, run the whole suite
+# make run      install what is missing to build and run, build, start the program
+# make test     install what is missing, build, run the whole suite
+# make package  build the Debian package into build/ (a Release build for /usr)
 # PRESET=asan builds and tests with AddressSanitizer and UBSan instead.
 
 PRESET ?= default
 # CI treats warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
 BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
+PROGRAM := $(BUILD_DIR)/bin/budilnik
+JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build screenshots benchmark clean
+.PHONY: run test deps build package screenshots benchmark clean
 
+run: DEPS = build run
 run: build
-	$(BUILD_DIR)/budilnik
+	$(PROGRAM)
 
 test: build
 	ctest --preset $(PRESET)
 
 build: deps
 	cmake --preset $(PRESET) -DBUDILNIK_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset $(PRESET) -j $$(nproc)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The groups of debian-packages.txt to install; all of them unless a target
+# needs fewer.
+DEPS ?= build run package test
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh $(DEPS)
+
+package: DEPS = build package
+package: deps
+	cmake --preset package -DBUDILNIK_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset package -j $(JOBS)
+	cpack --preset package
 
 screenshots: build
-	scripts/screenshots.py $(BUILD_DIR)/budilnik
+	scripts/screenshots.py $(PROGRAM)
 
 benchmark: build
-	scripts/benchmark.py $(BUILD_DIR)/budilnik
+	scripts/benchmark.py $(PROGRAM)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-package

@@ -138,11 +138,8 @@ SoundPlayer &SoundPlayer::instance()
 
 QString SoundPlayer::soundFolder()
 {
-    const QString program = QCoreApplication::applicationDirPath();
-    const QString build = QDir(QStringLiteral(BUDILNIK_BUILD_DIR)).canonicalPath();
-    if (!build.isEmpty() && (program == build || program.startsWith(build + QLatin1Char('/'))))
-        return QStringLiteral(BUDILNIK_SOURCE_DATA_DIR);
-    return QDir::cleanPath(program + QStringLiteral("/../share/budilnik/sounds"));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/" BUDILNIK_DATADIR_FROM_BINDIR "/budilnik/sounds"));
 }
 
 QString SoundPlayer::resolve(const QString &name)

@@ -21,8 +21,8 @@ public:
 
     static SoundPlayer &instance();
 
-    // share/budilnik/sounds beside the installed program, or the source
-    // tree's data folder for a program run from its build tree.
+    // share/budilnik/sounds beside the program's bin folder, installed or
+    // in the build tree, which is laid out the same way.
     static QString soundFolder();
     // The file a sound name plays from the sound folder, or empty. The
     // working folder is never searched.

@@ -71,10 +71,12 @@ void TestSound::nameResolvesInTheSoundFolderOnly()
     decoy.close();
     QVERIFY(QDir::setCurrent(work.path()));
 
-    QCOMPARE(SoundPlayer::soundFolder(), QString(BUDILNIK_SOURCE_DATA_DIR));
+    // The build tree's share/budilnik/sounds, found as an installed program finds its own.
+    const QString sounds = QFileInfo(BUDILNIK_SOUND_DIR).canonicalFilePath();
+    QCOMPARE(SoundPlayer::soundFolder(), sounds);
     const QString file = SoundPlayer::resolve(name);
     QDir::setCurrent(startDir);
-    QCOMPARE(file, found ? QDir(BUDILNIK_SOURCE_DATA_DIR).filePath(name) : QString());
+    QCOMPARE(file, found ? QDir(sounds).filePath(name) : QString());
 }
 
 void TestSound::ourChimeIs16BitPcm()

@@ -97,7 +97,8 @@ class Alarm(unittest.TestCase):
         # Installed away from the build tree, the program finds the chime in
         # share/budilnik/sounds beside it.
         prefix = os.path.join(self.scratch.name, "prefix")
-        subprocess.run(["cmake", "--install", os.path.dirname(BINARY), "--prefix", prefix],
+        subprocess.run(["cmake", "--install", os.environ["BUDILNIK_BUILD_TREE"], "--prefix", prefix,
+                        "--config", os.environ["BUDILNIK_CONFIG"], "--strip"],
                        check=True, capture_output=True)
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",

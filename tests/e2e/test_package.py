@@ -1,0 +1,128 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The Debian package as dpkg would install it, unpacked into a folder of
+its own. Usage: test_package.py PATH-TO-BUDILNIK Contents|Installed
+
+BUDILNIK_PACKAGE_DIR holds the one .deb; BUDILNIK_SOURCE_TREE and
+BUDILNIK_BUILD_TREE are the trees it was made from, which the installed
+program must not need."""
+
+import glob
+import hashlib
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from desktop import OK, Desktop, Program, SoundCapture, wait_for, wav_samples
+
+TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
+
+
+def package():
+    found = glob.glob(os.path.join(os.environ["BUDILNIK_PACKAGE_DIR"], "*.deb"))
+    if len(found) != 1:
+        raise AssertionError(f"expected one package, found {found}")
+    return found[0]
+
+
+def digest(samples):
+    return len(samples), hashlib.sha256(samples).hexdigest()
+
+
+def trees():
+    return [os.path.realpath(os.environ[name])
+            for name in ("BUDILNIK_SOURCE_TREE", "BUDILNIK_BUILD_TREE")]
+
+
+class Unpacked(unittest.TestCase):
+    def setUp(self):
+        scratch = tempfile.TemporaryDirectory(prefix="budilnik-package-")
+        self.addCleanup(scratch.cleanup)
+        self.scratch = scratch.name
+        self.root = os.path.join(self.scratch, "root")
+        subprocess.run(["dpkg-deb", "-x", package(), self.root], check=True)
+        self.program = os.path.join(self.root, "usr", "bin", "budilnik")
+        self.chime = os.path.join(self.root, "usr", "share", "budilnik", "sounds", "tada.wav")
+
+
+class Contents(Unpacked):
+    def field(self, name):
+        out = subprocess.run(["dpkg-deb", "-f", package(), name], check=True,
+                             capture_output=True, text=True).stdout
+        return {entry.split()[0] for entry in out.replace("\n", " ").split(",") if entry.strip()}
+
+    def test_depends_on_what_it_links_and_what_it_loads(self):
+        depends = self.field("Depends")
+        # Found by dpkg-shlibdeps from what the binary links...
+        self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"}, depends)
+        # ...and what the program only loads while it runs.
+        self.assertLessEqual({"libcanberra0", "qt6-qpa-plugins", "fonts-liberation2",
+                              "sound-theme-freedesktop"}, depends)
+        self.assertEqual(self.field("Recommends"), {"libcanberra-pulse", "qt6-wayland"})
+
+    def test_program_is_stripped_and_names_no_build_folder(self):
+        sections = subprocess.run(["readelf", "-S", "-W", self.program], check=True,
+                                  capture_output=True, text=True).stdout
+        for section in (".symtab", ".debug_info", ".comment"):
+            self.assertNotIn(" " + section + " ", sections)
+        with open(self.program, "rb") as program:
+            data = program.read()
+        for tree in trees():
+            for encoding in ("utf-8", "utf-16-le"):  # QStringLiteral is UTF-16
+                self.assertFalse(tree.encode(encoding) in data, f"{tree} in {encoding}")
+
+    def test_chime_is_ours(self):
+        with open(self.chime, "rb") as packaged, open(TADA, "rb") as ours:
+            self.assertEqual(packaged.read(), ours.read())
+
+
+class Installed(Unpacked):
+    def hidden(self):
+        """A wrapper that starts the unpacked program with the source and
+        build trees covered by empty folders, in a mount namespace of its
+        own; it execs, so its process is the program's."""
+        covered = []
+        for tree in sorted(trees()):
+            if not any(tree == top or tree.startswith(top + os.sep) for top in covered):
+                covered.append(tree)
+        user = [] if os.geteuid() == 0 else ["--map-current-user"]
+        build_chime = os.path.join(os.environ["BUDILNIK_BUILD_TREE"], "share", "budilnik",
+                                   "sounds", "tada.wav")
+        inner = ('for tree; do mount -t tmpfs -o size=64k budilnik-hidden "$tree" || exit 96; done; '
+                 f'test ! -e {shlex.quote(build_chime)} || exit 97; '
+                 f'exec {shlex.quote(self.program)}')
+        wrapper = os.path.join(self.scratch, "hidden")
+        with open(wrapper, "w") as out:
+            out.write("#!/bin/sh\n" + shlex.join(
+                ["exec", "unshare", *user, "--mount", "--propagation", "private", "--",
+                 "/bin/sh", "-c", inner, "hide", *covered]) + "\n")
+        os.chmod(wrapper, 0o755)
+        return wrapper
+
+    def test_plays_its_own_chime_from_the_package(self):
+        with Desktop() as desktop, SoundCapture() as capture, \
+                Program(desktop, self.hidden(), faketime="@2026-12-18 00:00:05",
+                        env=capture.env) as program:
+            try:
+                wid = desktop.window(program.pid, "Form1", timeout=20)
+            except AssertionError:
+                raise AssertionError(f"no window; exit status {program.process.poll()}, "
+                                     f"output: {program.output()!r}")
+            self.assertEqual(os.readlink(f"/proc/{program.pid}/exe"), self.program)
+            # Straight after midnight, OK with nothing pressed arms 0:00.
+            desktop.click(wid, *OK)
+            desktop.window(program.pid, "Form2", timeout=20)
+            wait_for(capture.heard, timeout=15, what="the chime")
+            # Once and whole; compared by length and digest, as a failing
+            # comparison of the samples themselves would take minutes to print.
+            self.assertEqual([digest(play) for play in capture.settled()],
+                             [digest(wav_samples(self.chime))])
+            self.assertIsNone(program.process.poll())
+
+
+if __name__ == "__main__":
+    sys.argv.pop(1)  # the build tree's program: this file tests the package's
+    unittest.main(verbosity=2)
