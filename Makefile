@@ -1,6 +1,7 @@
 # make run      install what is missing to build and run, build, start the program
 # make test     install what is missing, build, run the whole suite
-# make package  build the Debian package into build/ (a Release build for /usr)
+# make package  build the Debian package into build/: a Release build for
+#               /usr, checked by the in-process tests (no X server needed)
 # PRESET=asan builds and tests with AddressSanitizer and UBSan instead.
 
 PRESET ?= default
@@ -30,9 +31,16 @@ deps:
 	scripts/install-deps.sh $(DEPS)
 
 package: DEPS = build package
+# Time stamps in the package come from the last commit, so it matches what
+# scripts/check-reproducible.sh builds.
+COMMIT_TIME := $(shell git log -1 --format=%ct 2>/dev/null)
+ifneq ($(COMMIT_TIME),)
+package: export SOURCE_DATE_EPOCH ?= $(COMMIT_TIME)
+endif
 package: deps
 	cmake --preset package -DBUDILNIK_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset package -j $(JOBS)
+	ctest --preset package
 	cpack --preset package
 
 screenshots: build
