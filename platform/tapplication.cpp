@@ -2,7 +2,9 @@
 
 #include "tform.h"
 
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
@@ -24,7 +26,16 @@ TApplication::TApplication()
     : QApplication(argc, argv)
 {
     setApplicationName(QString::fromLatin1(name));
-    setDesktopFileName(QString::fromLatin1(name));
+    const QString id = QStringLiteral("io.github.budilnik.budilnik");
+    setDesktopFileName(id);
+    // Every form takes this icon: the installed theme's, else the PNGs built
+    // into the program, so a program run from its build tree shows it too.
+    QIcon builtIn;
+    QDirIterator pngs(QStringLiteral(":/budilnik/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (pngs.hasNext())
+        builtIn.addFile(pngs.next());
+    setWindowIcon(QIcon::fromTheme(id, builtIn));
     // Hiding every window must not end the program; closing the main form does.
     setQuitOnLastWindowClosed(false);
     // The forms are drawn in MS Sans Serif; Liberation Sans has Cyrillic and
