@@ -10,10 +10,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from desktop import OK, Desktop, Program, wait_for
+from desktop import OK, Desktop, Program, holds, wait_for
 
 BINARY = None
 BUILD_DIR = None
@@ -118,50 +117,55 @@ class WindowIcon(unittest.TestCase):
             words = words[2 + width * height:]
         return found
 
-    def assert_our_icon(self, wid, theme=None):
-        """Every size sent is our PNG of that size, the small one included.
-        With a theme, its copy must win over the one built in; compared at
-        the small and the large size only, as Qt may scale a theme's next
-        size (24 px) to one it sends (22 px)."""
+    def mismatches(self, wid, theme=None):
+        """What of the window's icon is not ours: the sizes missing or
+        unlike our PNG of that size. With a theme, its copy must win over the
+        one built in; compared at the small and the large size only, as Qt
+        may scale a theme's next size (24 px) to one it sends (22 px)."""
         icons = self.icons(wid)
-        self.assertIn(SMALL, sorted(icons))
-        self.assertIn(LARGE, sorted(icons))
+        wrong = [f"no {size} px icon among {sorted(icons)}" for size in (SMALL, LARGE)
+                 if size not in icons]
         for size, sent in icons.items():
             if theme and size not in (SMALL, LARGE):
                 continue
             png = os.path.join(theme or ICONS, f"{size}x{size}", "apps", APP_ID + ".png")
-            self.assertTrue(os.path.isfile(png), f"no icon of {size} px to compare")
-            self.assertLessEqual(difference(sent, png), 3, f"{size} px")
+            if not os.path.isfile(png):
+                wrong.append(f"no PNG of {size} px to compare")
+            elif difference(sent, png) > 3:
+                wrong.append(f"{size} px differs by {difference(sent, png)}")
+        return wrong
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
         self.desktop.click(wid, *OK)
         alert = self.desktop.window(program.pid, "Form2", timeout=20)
-        self.assert_our_icon(alert, theme)
-        time.sleep(3)
-        self.assert_our_icon(alert, theme)
+        self.assertEqual(self.mismatches(alert, theme), [])
+        holds(lambda: not self.mismatches(alert, theme), 3, interval=1.0,
+              what="the alert's icon")
 
     def watch_root(self):
-        """Starts printing the events sent to the root window, where the end
-        of a launch's busy cursor is announced."""
-        self.root_events = subprocess.Popen(["xev", "-root", "-event", "property"],
-                                            env=self.desktop.env, stdout=subprocess.PIPE,
-                                            text=True)
-        self.addCleanup(self.root_events.wait)
-        self.addCleanup(self.root_events.terminate)
-        time.sleep(0.5)
+        """Logs the events sent to the root window, where a launch's busy
+        cursor is ended, from now on."""
+        info = self.desktop.run("xwininfo", "-root").stdout
+        root = int(info.split("Window id:")[1].split()[0], 16)
+        self.root_log = self.desktop.watch_maps(root).log
+
+    def root_events(self):
+        with open(self.root_log) as log:
+            return log.read()
 
     def test_build_tree_program_shows_built_in_icon(self):
         # Started as a launcher starts a desktop entry with StartupNotify=true.
         program, wid = self.start(BINARY, {"DESKTOP_STARTUP_ID": "budilnik-test_TIME0"},
                                   before=self.watch_root)
-        self.assert_our_icon(wid)
-        # Qt ends the launch's feedback once the window is up: one message,
-        # "remove: ID=...", in a first part and one more.
-        time.sleep(2)
-        self.root_events.terminate()
-        events = self.root_events.communicate()[0]
-        self.assertEqual(events.count("(_NET_STARTUP_INFO_BEGIN)"), 1)
-        self.assertEqual(events.count("(_NET_STARTUP_INFO)"), 1)
+        self.assertEqual(self.mismatches(wid), [])
+
+        # Qt ends the launch's feedback once the window is up, with one
+        # "remove: ID=..." message: a first part and one more.
+        def startup_messages():
+            events = self.root_events()
+            return (events.count("(_NET_STARTUP_INFO_BEGIN)"), events.count("(_NET_STARTUP_INFO)"))
+        wait_for(lambda: startup_messages() == (1, 1), what="the end of the launch feedback")
+        holds(lambda: startup_messages() == (1, 1), 2, what="one end of the launch feedback")
 
         # WM_CLASS ties the windows to the desktop entry on X11.
         entry = configparser.ConfigParser(interpolation=None)
@@ -186,7 +190,7 @@ class WindowIcon(unittest.TestCase):
         # The hicolor theme's index.theme comes from /usr/share.
         program, wid = self.start(os.path.join(prefix, "bin", "budilnik"),
                                   {"XDG_DATA_DIRS": os.path.join(prefix, "share") + ":/usr/share"})
-        self.assert_our_icon(wid, theme)
+        self.assertEqual(self.mismatches(wid, theme), [])
         self.assert_alert_icon_holds(program, wid, theme)
 
 
