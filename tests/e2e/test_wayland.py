@@ -247,6 +247,13 @@ class AlarmThroughXWayland(unittest.TestCase):
         except AssertionError:
             self.assertEqual(self.desktop.client_geometry(wid), expected)
 
+    def asked_place(self, wid):
+        """The place and size the window asks the window manager for."""
+        hints = self.desktop.run("xprop", "-id", str(wid), "WM_NORMAL_HINTS").stdout
+        place = re.search(r"user specified location: (\d+), (\d+)", hints)
+        size = re.search(r"user specified size: (\d+) by (\d+)", hints)
+        return tuple(int(v) for v in place.groups() + size.groups())
+
     def hold(self, seconds, check):
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
@@ -262,6 +269,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         main = self.desktop.window(program.pid, "Form1")
         self.assertTrue(program.loaded("libqxcb"))
         self.assertFalse(program.loaded("libqwayland"))
+        self.assertEqual(self.asked_place(main), FORM1)
         self.settles_at(main, FORM1)
         a11y = Accessible(program.pid)
 
@@ -271,7 +279,12 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.visible(program, "Form2"), [])
 
         alert = self.desktop.window(program.pid, "Form2", timeout=20)
-        self.settles_at(alert, FORM2)
+        # The alert asks for its place as the main window does, but weston
+        # now and then frames a window shown later at the screen's corner
+        # instead (about one run in twenty here), so its place is what the
+        # program asks of X.
+        self.assertEqual(self.asked_place(alert), FORM2)
+        self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
         expected = wav_data_size(TADA)
         wait_for(lambda: plays() == [expected], timeout=15, what="the chime played whole")
