@@ -7,7 +7,6 @@ an X server, alone, or with XWayland. Usage: test_wayland.py PATH-TO-BUDILNIK
 Where the user has not chosen a Qt platform, the program asks for X first:
 its windows have designed places, and Wayland lets no client place them."""
 
-import glob
 import os
 import re
 import signal
@@ -17,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, wait_for, wav_data_size
+from desktop import Accessible, Desktop, Program, SoundCapture, holds, wait_for, wav_samples
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -116,17 +115,14 @@ class XWaylandDesktop(Desktop):
     Desktop helpers that read windows; stop() ends them all."""
 
     def __init__(self):
-        self.processes = []
-        self.folder = tempfile.TemporaryDirectory(prefix="budilnik-desktop-")
         self.weston = None
-        try:
-            self.weston = Weston(xwayland=True)
-            self.display = self.weston.display
-            self.env = dict(os.environ, DISPLAY=self.display, **self.weston.env)
-            self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        except BaseException:
-            self.stop()
-            raise
+        super().__init__()
+
+    def _start(self, screen):
+        self.weston = Weston(xwayland=True)
+        self.display = self.weston.display
+        self.env = dict(os.environ, DISPLAY=self.display, **self.weston.env)
+        self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
 
     def stop(self):
         try:
@@ -134,22 +130,6 @@ class XWaylandDesktop(Desktop):
         finally:
             if self.weston:
                 self.weston.stop()
-
-
-def counting_alsa_config(folder):
-    """An ALSA configuration under which each sound played is written to a
-    file of its own in folder: the file plugin starts its command anew for
-    each stream. Returns the program's environment for it, and a function
-    that lists the byte counts of the plays so far."""
-    path = os.path.join(folder, "asound.conf")
-    with open(path, "w") as config:
-        config.write('pcm.!default { type file slave.pcm "null" format "raw" '
-                     f'file "|/bin/sh -c \'exec cat > {folder}/play-$$.raw\'" }}\n')
-
-    def plays():
-        return [os.path.getsize(p) for p in sorted(glob.glob(os.path.join(folder, "play-*.raw")))]
-
-    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{path}"}, plays
 
 
 class PlatformChoice(unittest.TestCase):
@@ -225,27 +205,17 @@ class AlarmThroughXWayland(unittest.TestCase):
     instead, as an assistive tool presses them."""
 
     def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory()
-        self.addCleanup(self.scratch.cleanup)
         self.desktop = XWaylandDesktop()
         self.addCleanup(self.desktop.stop)
 
-    def visible(self, program, name):
-        return self.desktop.windows(program.pid, name)
+    def shown(self, program):
+        """Titles of the program's viewable windows."""
+        return [name for name in ("Form1", "Form2") if self.desktop.windows(program.pid, name)]
 
     def press_ok(self, a11y, form):
         window = wait_for(lambda: a11y.find("filler", form), what=f"{form} on AT-SPI")[0]
         button = a11y.find("push button", "OK", root=window)[0]
         self.assertTrue(button.queryAction().doAction(0))
-
-    def settles_at(self, wid, form):
-        """weston frames a window after it is mapped; then the client area
-        is where the form's designed place puts it."""
-        expected = in_weston_frame(form)
-        try:
-            wait_for(lambda: self.desktop.client_geometry(wid) == expected)
-        except AssertionError:
-            self.assertEqual(self.desktop.client_geometry(wid), expected)
 
     def asked_place(self, wid):
         """The place and size the window asks the window manager for."""
@@ -254,29 +224,27 @@ class AlarmThroughXWayland(unittest.TestCase):
         size = re.search(r"user specified size: (\d+) by (\d+)", hints)
         return tuple(int(v) for v in place.groups() + size.groups())
 
-    def hold(self, seconds, check):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            check()
-            time.sleep(0.5)
-
     def test_alarm_at_midnight(self):
-        env, plays = counting_alsa_config(self.scratch.name)
+        capture = SoundCapture()
+        self.addCleanup(capture.stop)
         # In the compositor's runtime folder, where its socket is.
         program = Program(self.desktop, BINARY, faketime="@2026-12-18 00:00:05",
-                          env=dict(self.desktop.weston.env, **env))
+                          env=dict(self.desktop.weston.env, **capture.env))
         self.addCleanup(program.stop)
         main = self.desktop.window(program.pid, "Form1")
         self.assertTrue(program.loaded("libqxcb"))
         self.assertFalse(program.loaded("libqwayland"))
         self.assertEqual(self.asked_place(main), FORM1)
-        self.settles_at(main, FORM1)
+        # weston frames the window once it is mapped; then its client area
+        # is where the designed place puts it.
+        wait_for(lambda: self.desktop.client_geometry(main) == in_weston_frame(FORM1),
+                 what="the main window at its place")
         a11y = Accessible(program.pid)
 
         # Straight after midnight, OK with nothing pressed arms 0:00.
         self.press_ok(a11y, "Form1")
-        wait_for(lambda: not self.visible(program, "Form1"), what="Form1 hidden")
-        self.assertEqual(self.visible(program, "Form2"), [])
+        wait_for(lambda: self.shown(program) == [], what="every window hidden")
+        self.assertEqual(capture.count(), 0)
 
         alert = self.desktop.window(program.pid, "Form2", timeout=20)
         # The alert asks for its place as the main window does, but weston
@@ -286,14 +254,10 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.asked_place(alert), FORM2)
         self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
-        expected = wav_data_size(TADA)
-        wait_for(lambda: plays() == [expected], timeout=15, what="the chime played whole")
-
-        def alerting():
-            self.assertEqual(self.visible(program, "Form2"), [alert])
-            self.assertEqual(self.visible(program, "Form1"), [])
-            self.assertEqual(plays(), [expected])
-        self.hold(3, alerting)
+        wait_for(capture.heard, timeout=15, what="the chime")
+        self.assertEqual(capture.settled(), [wav_samples(TADA)])
+        holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
+              what="the alert, its chime played once")
 
         self.press_ok(a11y, "Form2")
         self.assertEqual(self.desktop.window(program.pid, "Form1"), main)
@@ -302,14 +266,9 @@ class AlarmThroughXWayland(unittest.TestCase):
         # it is back at its place). It stays there.
         time.sleep(1)
         place = self.desktop.client_geometry(main)
-
-        def clock():
-            self.assertEqual(self.visible(program, "Form1"), [main])
-            self.assertEqual(self.visible(program, "Form2"), [])
-            self.assertEqual(self.desktop.client_geometry(main), place)
-            self.assertEqual(plays(), [expected])
-            self.assertIsNone(program.process.poll())
-        self.hold(7, clock)
+        holds(lambda: self.shown(program) == ["Form1"] and capture.count() == 1
+              and self.desktop.client_geometry(main) == place
+              and program.process.poll() is None, 7, what="the clock")
         # The clock shows 0:00; the alarm panel was never touched.
         self.assertEqual(len(a11y.find("label", "0")), 1)
         self.assertEqual(len(a11y.find("label", "00")), 1)
