@@ -14,6 +14,17 @@ int argc = 1;
 char name[] = "budilnik";
 char *argv[] = {name, nullptr};
 
+// Qt reads QT_QPA_PLATFORM as the application object is built, so this runs
+// in its constructor's argument list.
+int &withPlatformChosen(int &count)
+{
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray platforms = qtPlatformFor(chosen);
+    if (platforms != chosen)
+        qputenv("QT_QPA_PLATFORM", platforms);
+    return count;
+}
+
 void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
     QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
@@ -23,7 +34,7 @@ void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent
 } // namespace
 
 TApplication::TApplication()
-    : QApplication(argc, argv)
+    : QApplication(withPlatformChosen(argc), argv)
 {
     setApplicationName(QString::fromLatin1(name));
     const QString id = QStringLiteral("io.github.budilnik.budilnik");
@@ -74,6 +85,11 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         showMessageBox(QMessageBox::Critical, QStringLiteral("Неизвестная ошибка"), nullptr);
     }
     return false;
+}
+
+QByteArray qtPlatformFor(const QByteArray &chosen)
+{
+    return chosen.isEmpty() ? QByteArrayLiteral("xcb;wayland") : chosen;
 }
 
 void ShowMessage(const QString &text, QWidget *parent)
