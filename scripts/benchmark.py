@@ -3,17 +3,16 @@
 program on a private X desktop:  scripts/benchmark.py build/budilnik
 
 Accessibility is left off, as for a user without a screen reader. The sound
-goes to ALSA's file plugin, whose file shows when the first sample came."""
+goes to ALSA's file plugin, whose files show when the first sample came."""
 
 import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from desktop import OK, Desktop, Program, alsa_config  # noqa: E402
+from desktop import OK, Desktop, Program, SoundCapture  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -34,13 +33,9 @@ def memory_kib(pid):
 
 
 def on_desktop(work, **program_args):
-    desktop = Desktop()
-    program = Program(desktop, sys.argv[1], accessible=False, **program_args)
-    try:
+    with Desktop() as desktop, \
+            Program(desktop, sys.argv[1], accessible=False, **program_args) as program:
         return work(desktop, program)
-    finally:
-        program.stop()
-        desktop.stop()
 
 
 def startup(desktop, program):
@@ -64,9 +59,7 @@ def idle_and_armed(desktop, program):
     return results
 
 
-def alarm_latency(folder):
-    capture = os.path.join(folder, "captured.raw")
-
+def alarm_latency():
     def work(desktop, program):
         wid = desktop.window(program.pid, "Form1")
         # 0:00 is now: the first armed tick, 3 s after the click, fires. The
@@ -74,14 +67,13 @@ def alarm_latency(folder):
         before = time.monotonic()
         desktop.click(wid, *OK)
         after = time.monotonic()
-        while not (os.path.exists(capture) and os.path.getsize(capture) > 0):
+        while not capture.heard():
             time.sleep(0.001)
         first = time.monotonic() - 3.0
         return first - after, first - before
 
-    result = on_desktop(work, faketime="@2026-12-18 00:00:05", env=alsa_config(folder, capture))
-    os.remove(capture)
-    return result
+    with SoundCapture() as capture:
+        return on_desktop(work, faketime="@2026-12-18 00:00:05", env=capture.env)
 
 
 def main():
@@ -96,8 +88,7 @@ def main():
               f"{memory['RssAnon'] / 1024:.1f} MiB, PSS {memory['Pss'] / 1024:.1f} MiB, "
               f"CPU {cpu * 100:.3f} % over 30 s")
 
-    with tempfile.TemporaryDirectory() as folder:
-        latencies = [alarm_latency(folder) for _ in range(5)]
+    latencies = [alarm_latency() for _ in range(5)]
     print("alarm tick to first sound sample, at least and at most: "
           + ", ".join(f"{low * 1000:.0f}..{high * 1000:.0f}" for low, high in latencies)
           + " ms (5 runs)")

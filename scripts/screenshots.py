@@ -24,17 +24,10 @@ def shoot(desktop, wid, name):
 def session(faketime, work):
     """Runs work(desktop, program, main window) on a desktop of its own, in
     this process's own session bus."""
-    desktop = Desktop()
-    try:
-        with tempfile.TemporaryDirectory() as folder:
-            # Silence: the alert's chime goes nowhere.
-            program = Program(desktop, sys.argv[1], faketime=faketime, env=alsa_config(folder))
-            try:
-                work(desktop, program, desktop.window(program.pid, "Form1"))
-            finally:
-                program.stop()
-    finally:
-        desktop.stop()
+    with Desktop() as desktop, tempfile.TemporaryDirectory() as folder:
+        # Silence: the alert's chime goes nowhere.
+        with Program(desktop, sys.argv[1], faketime=faketime, env=alsa_config(folder)) as program:
+            work(desktop, program, desktop.window(program.pid, "Form1"))
 
 
 def main_window(desktop, program, wid):

@@ -2,6 +2,12 @@
 accessibility bus, and the program under libfaketime.
 
 Run the tests inside `dbus-run-session`, so the accessibility bus is theirs.
+Desktop, Program and SoundCapture are context managers, and each stops what
+it started even when its own start-up fails.
+
+Keys go through XTEST to the active window, as a keyboard's do: a key sent
+to one window with `xdotool --window` is synthetic, stays held in the
+server and auto-repeats into whatever window has the focus next.
 """
 
 import os
@@ -10,11 +16,12 @@ import signal
 import subprocess
 import tempfile
 import time
+import wave
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
-# Points in the main window's client area: the up arrows of the hour and the
-# minute, the message field and OK.
+# Points in the main window's client area (at scale 1): the up arrows of the
+# hour and the minute, the message field and OK.
 HOUR_UP = (264, 48)
 MINUTE_UP = (280, 48)
 MESSAGE_FIELD = (100, 270)
@@ -28,45 +35,39 @@ def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            raise AssertionError(f"timed out waiting for {what} (last: {value!r})")
         time.sleep(interval)
 
 
-class Desktop:
-    """Xvfb with openbox and an AT-SPI registry; stop() ends them all."""
+def holds(predicate, seconds, interval=0.1, what="condition"):
+    """Asserts that predicate stays true for the whole time, polling it."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if not value:
+            raise AssertionError(f"{what} stopped holding after "
+                                 f"{seconds - (deadline - time.monotonic()):.1f} s (got {value!r})")
+        if time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+class _Processes:
+    """Processes started in groups of their own, so stopping one ends what it
+    spawned too (the accessibility bus launcher starts a bus and a registry)."""
 
     def __init__(self):
         self.processes = []
-        read_fd, write_fd = os.pipe()
-        self._start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
-                     "-nolisten", "tcp"], pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            self.display = ":" + pipe.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        # openbox claims the screen early in its start-up, and a window
-        # mapped before the start-up ends may never be managed: wait for its
-        # --startup command, which runs once it is done.
-        self.folder = tempfile.TemporaryDirectory(prefix="budilnik-desktop-")
-        ready = os.path.join(self.folder.name, "ready")
-        self._start(["openbox", "--sm-disable", "--startup", f"touch {ready}"])
-        wait_for(lambda: os.path.exists(ready), what="the window manager")
 
-    def _start(self, argv, **kwargs):
-        # A group of its own, so stop() ends what it started too (the
-        # accessibility bus launcher starts a bus and a registry).
-        process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                   env=getattr(self, "env", None), start_new_session=True,
-                                   **kwargs)
+    def start(self, argv, env=None, stdout=subprocess.DEVNULL, **kwargs):
+        process = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL, env=env,
+                                   start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
 
-    def run(self, *argv, check=True):
-        return subprocess.run(argv, env=self.env, capture_output=True, text=True, check=check)
-
     def stop(self):
-        for process in reversed(self.processes):
+        while self.processes:
+            process = self.processes.pop()
             try:
                 os.killpg(process.pid, signal.SIGTERM)
             except ProcessLookupError:
@@ -76,17 +77,105 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+class Desktop:
+    """Xvfb of the given screen size with openbox and an AT-SPI registry."""
+
+    def __init__(self, screen="1280x800"):
+        self.screen = tuple(int(v) for v in screen.split("x"))
+        self._processes = _Processes()
+        self.folder = tempfile.TemporaryDirectory(prefix="budilnik-desktop-")
+        try:
+            self._start(screen)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, screen):
+        read_fd, write_fd = os.pipe()
+        try:
+            self._processes.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                   f"{screen}x24", "-nolisten", "tcp"], pass_fds=(write_fd,))
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # openbox claims the screen early in its start-up, and a window
+        # mapped before the start-up ends may never be managed: wait for its
+        # --startup command, which runs once it is done.
+        ready = os.path.join(self.folder.name, "ready")
+        self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"])
+        wait_for(lambda: os.path.exists(ready), what="the window manager")
+
+    def start(self, argv, **kwargs):
+        """Starts a helper on this desktop; stop() ends it."""
+        return self._processes.start(argv, env=self.env, **kwargs)
+
+    def stop(self):
+        self._processes.stop()
         self.folder.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def run(self, *argv, check=True):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, check=check,
+                              timeout=30)
 
     # Windows
 
     def windows(self, pid, name):
+        """The program's viewable windows of that title."""
         found = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
                          "--name", f"^{name}$", check=False)
         return [int(w) for w in found.stdout.split()]
 
     def window(self, pid, name, timeout=10.0):
         return wait_for(lambda: self.windows(pid, name), timeout, what=f"window {name}")[0]
+
+    def managed(self):
+        """The windows the window manager has taken on (_NET_CLIENT_LIST)."""
+        out = self.run("xprop", "-root", "-notype", "_NET_CLIENT_LIST", check=False).stdout
+        _, _, ids = out.partition("#")
+        return {int(v, 16) for v in ids.replace(",", " ").split()}
+
+    def forms(self, pid):
+        """Each of the program's forms by title, with what it looks like on
+        the screen: "shown" (mapped and managed), "hidden" (neither), or a
+        state between them that a user would not expect."""
+        found = self.run("xdotool", "search", "--all", "--pid", str(pid),
+                         "--name", "^Form[0-9]+$", check=False)
+        managed = self.managed()
+        states = {}
+        for wid in (int(w) for w in found.stdout.split()):
+            info = self.run("xwininfo", "-id", str(wid), check=False).stdout
+            if "Map State: IsViewable" in info:
+                mapped = True
+            elif "Map State:" in info:
+                mapped = False
+            else:
+                continue  # gone meanwhile
+            name = self.run("xdotool", "getwindowname", str(wid), check=False).stdout.strip()
+            state = {(True, True): "shown", (False, False): "hidden",
+                     (True, False): "mapped, not managed",
+                     (False, True): "managed, not mapped"}[(mapped, wid in managed)]
+            states[name] = state if name not in states else f"{states[name]}, {state}"
+        return states
+
+    def shown(self, pid):
+        """Titles of the forms that are shown, and of those whose state is
+        neither shown nor hidden, marked so."""
+        return sorted(name if state == "shown" else f"{name}: {state}"
+                      for name, state in self.forms(pid).items() if state != "hidden")
 
     def close(self, title):
         """Closes a window as its title-bar button does, once the window
@@ -117,11 +206,37 @@ class Desktop:
                        "-colorspace", "gray", "-format", "%[fx:mean]", "info:").stdout
         return float(out)
 
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+
+    def watch_maps(self, wid):
+        """Counts the window's showings from now on: its MapNotify events."""
+        return MapWatch(self, wid)
+
+    # Input, as a person gives it
+
+    def activate(self, wid):
+        """Makes the window the active one, the one real keys go to."""
+        self.run("xdotool", "windowactivate", "--sync", str(wid))
+        wait_for(lambda: self.run("xdotool", "getactivewindow", check=False).stdout.strip()
+                 == str(wid), what=f"window {wid} to be active")
+
     def key(self, wid, *keys):
-        self.run("xdotool", "key", "--window", str(wid), *keys)
+        self.activate(wid)
+        self.run("xdotool", "key", "--delay", "60", *keys)
 
     def type(self, wid, text):
-        self.run("xdotool", "type", "--window", str(wid), "--delay", "120", text)
+        self.activate(wid)
+        self.run("xdotool", "type", "--delay", "120", text)
+
+    def hold(self, wid, key, seconds):
+        """Holds a key down, as a finger does: the server repeats it."""
+        self.activate(wid)
+        self.run("xdotool", "keydown", key)
+        try:
+            time.sleep(seconds)
+        finally:
+            self.run("xdotool", "keyup", key)
 
     def click(self, wid, x, y, repeat=1):
         # From outside first: a window mapped under a still pointer may
@@ -137,6 +252,30 @@ class Desktop:
         self.type(wid, text)
 
 
+class MapWatch:
+    """xev on one window; count() is how often it was mapped since."""
+
+    def __init__(self, desktop, wid):
+        self.log = os.path.join(desktop.folder.name, f"xev-{wid}.log")
+        with open(self.log, "w") as log:
+            desktop.start(["xev", "-id", str(wid), "-event", "structure", "-event", "property"],
+                          stdout=log)
+        # xev selects the events only once it runs: a property set from now
+        # on shows it listens.
+        def listening():
+            desktop.run("xprop", "-id", str(wid), "-f", "BUDILNIK_TEST_PING", "8s",
+                        "-set", "BUDILNIK_TEST_PING", "1")
+            return "BUDILNIK_TEST_PING" in self._text()
+        wait_for(listening, timeout=5, interval=0.1, what="xev to listen")
+
+    def _text(self):
+        with open(self.log) as log:
+            return log.read()
+
+    def count(self):
+        return self._text().count("MapNotify event")
+
+
 def alsa_config(folder, capture=None):
     """An ALSA configuration that writes what is played to capture, or, with
     none, points at a sound card that does not exist. Returns the program's
@@ -150,42 +289,146 @@ def alsa_config(folder, capture=None):
     return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{path}"}
 
 
-def wav_data_size(path):
-    import wave
+class SoundCapture:
+    """Hears the program through ALSA's file plugin, one file per play.
+
+    The plugin rewrites a plain file for each stream, so plays would
+    overwrite each other. Given "|command" it pipes each stream to a new
+    run of the command instead, which writes play-0.raw, play-1.raw, ..."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="budilnik-sound-")
+        script = os.path.join(self.folder, "record")
+        with open(script, "w") as out:
+            # mkdir is atomic: two streams never share a number.
+            out.write(f"""#!/bin/sh
+unset LD_PRELOAD
+n=0
+while ! mkdir "{self.folder}/play-$n.d" 2>/dev/null; do n=$((n + 1)); done
+exec cat > "{self.folder}/play-$n.raw"
+""")
+        os.chmod(script, 0o755)
+        config = os.path.join(self.folder, "asound.conf")
+        with open(config, "w") as out:
+            out.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "|{script}" }}\n')
+        self.env = {"CANBERRA_DRIVER": "alsa",
+                    "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{config}"}
+
+    def _paths(self):
+        names = [n for n in os.listdir(self.folder) if n.startswith("play-") and n.endswith(".raw")]
+        return [os.path.join(self.folder, n)
+                for n in sorted(names, key=lambda n: int(n[len("play-"):-len(".raw")]))]
+
+    def count(self):
+        """How many streams were played so far."""
+        return len(self._paths())
+
+    def heard(self):
+        """Whether any sample has been played yet."""
+        return any(os.path.getsize(p) for p in self._paths())
+
+    def plays(self):
+        """The samples of each play, in order."""
+        found = []
+        for path in self._paths():
+            with open(path, "rb") as play:
+                found.append(play.read())
+        return found
+
+    def settled(self, quiet=1.0, timeout=20.0):
+        """The plays once no bytes have come for `quiet` seconds."""
+        def sizes():
+            return [os.path.getsize(p) for p in self._paths()]
+        last, since = sizes(), time.monotonic()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() - since < quiet:
+            if time.monotonic() > deadline:
+                raise AssertionError("the sound never stopped")
+            time.sleep(0.05)
+            now = sizes()
+            if now != last:
+                last, since = now, time.monotonic()
+        return self.plays()
+
+    def stop(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+def wav_samples(path):
     with wave.open(path) as wav:
-        return wav.getnframes() * wav.getnchannels() * wav.getsampwidth()
+        return wav.readframes(wav.getnframes())
+
+
+def wav_data_size(path):
+    return len(wav_samples(path))
 
 
 class Program:
     """The real budilnik on a desktop, in a fresh home and working folder,
-    with its clock set by libfaketime."""
+    with its clock set by libfaketime. Its standard output and error go to
+    files of their own, readable at any time.
 
-    def __init__(self, desktop, binary, faketime=None, args=(), env=None, accessible=True):
+    With clock_file, the clock starts at faketime and set_clock() moves it
+    while the program runs, as a machine resuming from suspend."""
+
+    def __init__(self, desktop, binary, faketime=None, args=(), env=None, accessible=True,
+                 clock_file=False):
         self.desktop = desktop
-        self.home = tempfile.mkdtemp(prefix="budilnik-home-")
-        self.cwd = tempfile.mkdtemp(prefix="budilnik-cwd-")
-        self.runtime = tempfile.mkdtemp(prefix="budilnik-run-")
-        os.chmod(self.runtime, 0o700)
-        environment = dict(desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
+        self.process = None
+        self.folder = tempfile.mkdtemp(prefix="budilnik-program-")
+        try:
+            self._start(binary, faketime, args, env or {}, accessible, clock_file)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, binary, faketime, args, env, accessible, clock_file):
+        self.home, self.cwd, self.runtime = (os.path.join(self.folder, n)
+                                             for n in ("home", "cwd", "run"))
+        for folder in (self.home, self.cwd, self.runtime):
+            os.mkdir(folder, 0o700)
+        environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                            LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"):
+            environment.pop(name, None)
         if accessible:
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        environment.pop("QT_QPA_PLATFORM", None)
         # libfaketime is preloaded ahead of a sanitizer runtime.
         environment["ASAN_OPTIONS"] = ":".join(
             filter(None, [environment.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         if faketime:
             # Only the wall clock moves: shifted back by hours, a faked
             # monotonic clock would go below zero on a freshly booted machine,
-            # and Qt's timers run on it.
-            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=faketime,
-                               FAKETIME_DONT_FAKE_MONOTONIC="1")
-        environment.update(env or {})
-        self.started = time.monotonic()
-        self.process = subprocess.Popen([os.path.abspath(binary), *args], cwd=self.cwd, env=environment,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        text=True)
+            # and Qt's timers run on it. A suspended machine's monotonic clock
+            # does not move either, so a step of the clock file is a resume.
+            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_DONT_FAKE_MONOTONIC="1")
+            if clock_file:
+                self.clock = os.path.join(self.folder, "clock")
+                self.set_clock(faketime)
+                environment.update(FAKETIME_TIMESTAMP_FILE=self.clock, FAKETIME_NO_CACHE="1")
+            else:
+                environment["FAKETIME"] = faketime
+        environment.update(env)
+        self.stdout_path = os.path.join(self.folder, "stdout")
+        self.stderr_path = os.path.join(self.folder, "stderr")
+        with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
+            self.started = time.monotonic()
+            self.process = subprocess.Popen([os.path.abspath(binary), *args], cwd=self.cwd,
+                                            env=environment, stdout=out, stderr=err)
         self.pid = self.process.pid
+
+    def set_clock(self, faketime):
+        """Sets the program's clock, e.g. "@2026-12-18 08:30:00"."""
+        temporary = self.clock + ".new"
+        with open(temporary, "w") as out:
+            out.write(faketime + "\n")
+        os.replace(temporary, self.clock)
 
     def wait(self, timeout):
         try:
@@ -193,17 +436,28 @@ class Program:
         except subprocess.TimeoutExpired:
             return None
 
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as err:
+            return err.read()
+
     def output(self):
-        return self.process.stdout.read() if self.process.poll() is not None else ""
+        """Standard output, then standard error, so far."""
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as out:
+            return out.read() + self.stderr()
 
     def stop(self):
-        if self.process.poll() is None:
+        if self.process and self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             if self.wait(5) is None:
                 self.process.kill()
                 self.process.wait()
-        for folder in (self.home, self.cwd, self.runtime):
-            shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
 
     def loaded(self, library):
         """Whether the program has mapped a library whose name contains this."""
@@ -220,7 +474,8 @@ class Program:
 
 
 class Accessible:
-    """The program as a screen reader sees it, through AT-SPI."""
+    """The program as a screen reader sees it, through AT-SPI. It also finds
+    hidden windows' contents: ask the Desktop what is shown."""
 
     def __init__(self, pid, timeout=15.0):
         import pyatspi

@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, alsa_config,
-                     wait_for, wav_data_size)
+from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
+                     alsa_config, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -32,21 +32,22 @@ class Alarm(unittest.TestCase):
         wid = self.desktop.window(program.pid, "Form1")
         return program, wid, Accessible(program.pid)
 
+    def capture(self):
+        capture = SoundCapture()
+        self.addCleanup(capture.stop)
+        return capture
+
     def assert_chime_played(self, capture):
         """Played once and whole: the captured samples are exactly our chime's."""
-        expected = wav_data_size(TADA)
-        wait_for(lambda: os.path.exists(capture) and os.path.getsize(capture) >= expected,
-                 timeout=15, what="the chime")
-        time.sleep(2)
-        self.assertEqual(os.path.getsize(capture), expected)
+        wait_for(capture.heard, timeout=15, what="the chime")
+        self.assertEqual(capture.settled(), [wav_samples(TADA)])
 
     def visible(self, program):
         return self.desktop.windows(program.pid, "Form1") + self.desktop.windows(program.pid, "Form2")
 
     def test_alarm_with_message_and_sound(self):
-        capture = os.path.join(self.scratch.name, "captured.raw")
-        program, wid, a11y = self.start("@2026-12-18 07:44:45",
-                                        alsa_config(self.scratch.name, capture))
+        capture = self.capture()
+        program, wid, a11y = self.start("@2026-12-18 07:44:45", capture.env)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=45)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
@@ -56,7 +57,7 @@ class Alarm(unittest.TestCase):
         self.desktop.type_message(wid, message)
         self.desktop.click(wid, *OK)
         wait_for(lambda: not self.visible(program), what="every window hidden")
-        self.assertFalse(os.path.exists(capture))
+        self.assertEqual(capture.count(), 0)
         # Nothing of the sound stack is loaded before the first sound.
         self.assertFalse(program.loaded("libcanberra"))
 
@@ -76,7 +77,7 @@ class Alarm(unittest.TestCase):
         self.assertTrue(a11y.find("label", "07"))
         minute = wait_for(lambda: a11y.find("label", "45"), what="the clock")
         self.assertEqual(len(minute), 2)
-        self.assertEqual(os.path.getsize(capture), wav_data_size(TADA))
+        self.assertEqual(capture.count(), 1)
 
     def test_alert_without_any_playable_sound(self):
         # Straight after midnight, OK with nothing pressed arms 0:00.
@@ -101,9 +102,8 @@ class Alarm(unittest.TestCase):
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
-        capture = os.path.join(self.scratch.name, "captured.raw")
-        program, wid, _ = self.start("@2026-12-18 00:00:05",
-                                     alsa_config(self.scratch.name, capture), installed)
+        capture = self.capture()
+        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env, installed)
         self.desktop.click(wid, *OK)
         self.desktop.window(program.pid, "Form2", timeout=20)
         self.assert_chime_played(capture)

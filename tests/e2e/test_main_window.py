@@ -21,18 +21,15 @@ class MainWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.stop)
         # Shortly before the new year, so the run crosses midnight. Qt options
         # on the command line must change nothing: -reverse would mirror it.
         cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:59:56",
                               args=["-reverse", "-title", "Другое"])
+        cls.addClassCleanup(cls.program.stop)
         cls.wid = cls.desktop.window(cls.program.pid, "Form1")
         cls.a11y = Accessible(cls.program.pid)
         cls.client = cls.desktop.client_geometry(cls.wid)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-        cls.desktop.stop()
 
     def relative(self, node):
         x, y, w, h = self.a11y.extents(node)
