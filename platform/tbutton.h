@@ -6,6 +6,7 @@
 
 // A push button that Enter or Space presses only while it has the focus;
 // it is never a default button, so Enter elsewhere in its window does not.
+// Only a fresh key press counts: a held key's repeats press nothing.
 class TButton : public TControl<QPushButton>
 {
     Q_OBJECT
@@ -19,4 +20,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // Space went down on this button, so its release is a click.
+    bool m_keyPressed = false;
 };
