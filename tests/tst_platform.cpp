@@ -46,7 +46,8 @@ void TestPlatform::choice()
 
 void TestPlatform::explicitChoiceRunsTheApplication()
 {
-    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    // The suite gives offscreen with options of its own; they stand too.
+    QVERIFY(qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
 }
 
