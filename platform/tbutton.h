@@ -10,7 +10,6 @@
 class TButton : public TControl<QPushButton>
 {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ text WRITE setText)
 
 public:
     explicit TButton(QWidget *parent = nullptr);

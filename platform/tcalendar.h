@@ -18,8 +18,6 @@ class TCalendarModel;
 class TCalendar : public TControl<QTableView>
 {
     Q_OBJECT
-    // 0 puts Sunday in the first column, 1 Monday, and so on.
-    Q_PROPERTY(int startOfWeek READ startOfWeek WRITE setStartOfWeek)
 
 public:
     explicit TCalendar(QWidget *parent = nullptr);
@@ -29,6 +27,7 @@ public:
     int year() const { return m_date.year(); }
     int month() const { return m_date.month(); }
 
+    // 0 puts Sunday in the first column, 1 Monday, and so on.
     int startOfWeek() const { return m_startOfWeek; }
     void setStartOfWeek(int day);
 

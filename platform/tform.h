@@ -12,9 +12,6 @@
 class TForm : public TControl<QWidget>
 {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(int left READ left WRITE setLeft)
-    Q_PROPERTY(int top READ top WRITE setTop)
 
 public:
     explicit TForm(QWidget *parent = nullptr);
