@@ -137,6 +137,7 @@ private slots:
     void buttonKeyRepeat_data();
     void buttonKeyRepeat();
     void heldEnterActsInOneWindow();
+    void unmarkedRepeatActsInOneWindow();
     void editPastesOneLine_data();
     void editPastesOneLine();
     void editTakesOneLineEveryWay();
@@ -495,6 +496,42 @@ void TestComponents::heldEnterActsInOneWindow()
     QTest::qWait(100);
     QCOMPARE(secondSpy.count(), 0);
     QVERIFY(second.isVisible() && !first.isVisible());
+}
+
+// The same on X, where a repeat is a release and a press at one moment: Qt
+// leaves the press unmarked when the two reach different windows.
+void TestComponents::unmarkedRepeatActsInOneWindow()
+{
+    TForm first;
+    auto *firstButton = new TButton(&first);
+    TForm second;
+    second.move(400, 0);
+    auto *secondButton = new TButton(&second);
+    connect(firstButton, &TButton::clicked, &first, [&] {
+        first.hide();
+        second.present();
+    });
+    first.show();
+    QVERIFY(QTest::qWaitForWindowActive(&first));
+    firstButton->setFocus(Qt::TabFocusReason);
+    QSignalSpy secondSpy(secondButton, &TButton::clicked);
+
+    const auto send = [](QWidget *to, QEvent::Type type, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        event.setTimestamp(time);
+        QApplication::sendEvent(to, &event);
+    };
+    send(firstButton, QEvent::KeyPress, 1000);
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    send(firstButton, QEvent::KeyRelease, 1600); // still on its way to the first
+    send(secondButton, QEvent::KeyPress, 1600);
+    send(secondButton, QEvent::KeyRelease, 1640);
+    send(secondButton, QEvent::KeyPress, 1640);
+    send(secondButton, QEvent::KeyRelease, 1700); // let go
+    QCOMPARE(secondSpy.count(), 0);
+
+    send(secondButton, QEvent::KeyPress, 2500); // a new press
+    QCOMPARE(secondSpy.count(), 1);
 }
 
 void TestComponents::editPastesOneLine_data()

@@ -94,9 +94,14 @@ class Desktop:
 
     def _start(self, screen):
         read_fd, write_fd = os.pipe()
+        # -noreset: the server resets whenever its last client leaves, and
+        # the accessibility bus launcher leaves right after setting its root
+        # window property, which a reset would drop; a client connecting
+        # during the reset, often openbox, is turned away.
         try:
             self._processes.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                   f"{screen}x24", "-nolisten", "tcp"], pass_fds=(write_fd,))
+                                   f"{screen}x24", "-nolisten", "tcp", "-noreset"],
+                                  pass_fds=(write_fd,))
         finally:
             os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
