@@ -14,6 +14,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import wave
@@ -59,8 +60,9 @@ class _Processes:
     def __init__(self):
         self.processes = []
 
-    def start(self, argv, env=None, stdout=subprocess.DEVNULL, **kwargs):
-        process = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL, env=env,
+    def start(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+              **kwargs):
+        process = subprocess.Popen(argv, stdout=stdout, stderr=stderr, env=env,
                                    start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
@@ -110,8 +112,19 @@ class Desktop:
         # mapped before the start-up ends may never be managed: wait for its
         # --startup command, which runs once it is done.
         ready = os.path.join(self.folder.name, "ready")
-        self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"])
-        wait_for(lambda: os.path.exists(ready), what="the window manager")
+        log = os.path.join(self.folder.name, "openbox.log")
+        with open(log, "w") as out:
+            openbox = self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                 stdout=out, stderr=subprocess.STDOUT)
+        try:
+            wait_for(lambda: os.path.exists(ready) or openbox.poll() is not None,
+                     timeout=20, what="the window manager")
+        finally:
+            if not os.path.exists(ready):
+                with open(log) as out:
+                    print(f"openbox (exit {openbox.poll()}): {out.read()}", file=sys.stderr)
+        if not os.path.exists(ready):
+            raise RuntimeError("openbox did not start")
 
     def start(self, argv, **kwargs):
         """Starts a helper on this desktop; stop() ends it."""
