@@ -8,6 +8,7 @@ std::uint16_t ShownHour = 0;
 std::uint16_t ShownMinute = 0;
 std::int16_t AlarmHour = 0;
 std::int16_t AlarmMinute = 0;
+std::int64_t AlarmCheckedAt = 0;
 
 TForm1 *Form1 = nullptr;
 
@@ -15,6 +16,19 @@ TForm1 *Form1 = nullptr;
 static QString twoDigits(int value)
 {
     return value < 10 ? QLatin1Char('0') + QString::number(value) : QString::number(value);
+}
+
+// Whether the alarm's minute came strictly between two wall-clock minutes,
+// so that no tick ran inside it: a suspend, a forward step of the clock or
+// a skipped daylight-saving hour. A backward step passes over nothing.
+static bool alarmPassedBetween(std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t day = 24 * 60;
+    const std::int64_t alarm = AlarmHour * 60 + AlarmMinute;
+    std::int64_t next = from - from % day + alarm; // that minute on the day of from
+    if (next <= from)
+        next += day;
+    return next < to;
 }
 
 TForm1::TForm1(QWidget *parent)
@@ -49,7 +63,10 @@ void TForm1::Timer1Timer()
     const auto [h, m] = TClock::now();
     if (Timer1->tag() != 0) {
         // Armed: only the alarm check runs, and only whole minutes count.
-        if (h == AlarmHour && m == AlarmMinute) {
+        const std::int64_t minute = TClock::wallMinute();
+        const bool missed = alarmPassedBetween(AlarmCheckedAt, minute);
+        AlarmCheckedAt = minute;
+        if ((h == AlarmHour && m == AlarmMinute) || missed) {
             ::Form2->present();
             Timer1->setTag(0);
             Timer1->setInterval(1000);
@@ -87,6 +104,7 @@ void TForm1::Button1Click()
     }
     AlarmHour = UpDown1->position();
     AlarmMinute = UpDown2->position();
+    AlarmCheckedAt = TClock::wallMinute();
     Timer1->setTag(1);
     hide();
     Timer1->setInterval(3000);

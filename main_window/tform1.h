@@ -12,6 +12,9 @@ extern std::uint16_t ShownMinute;
 // The armed alarm: the up-downs' positions when OK was pressed.
 extern std::int16_t AlarmHour;
 extern std::int16_t AlarmMinute;
+// The wall-clock minute of the last armed tick, or of arming: the alarm
+// also fires when the clock has passed over its minute since then.
+extern std::int64_t AlarmCheckedAt;
 
 // The main window: the clock, the date panel, and the alarm's time and message.
 class TForm1 : public TForm, public Ui::TForm1

@@ -22,6 +22,13 @@ QDate today()
     return current().date();
 }
 
+std::int64_t wallMinute()
+{
+    const QDateTime local = current();
+    const QTime time = local.time();
+    return local.date().toJulianDay() * 24 * 60 + time.hour() * 60 + time.minute();
+}
+
 void setSource(Source s)
 {
     source = s;

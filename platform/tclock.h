@@ -17,6 +17,11 @@ struct TimeOfDay
 TimeOfDay now();
 QDate today();
 
+// The local wall-clock time in whole minutes, counted from a fixed day. A
+// suspend, a step of the clock or a daylight-saving change shows up as a
+// jump, as it does on a clock on the wall.
+std::int64_t wallMinute();
+
 using Source = QDateTime (*)();
 // Null restores the system clock.
 void setSource(Source source);

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 
@@ -39,6 +40,8 @@ private slots:
     void firesOnTheFirstArmedTickOfTheMinute();
     void firesOnlyAtTheAlarmMinute();
     void rearmingInTheSameMinuteFiresAgain();
+    void clockJumps_data();
+    void clockJumps();
     void impossibleTimeIsRefused_data();
     void impossibleTimeIsRefused();
     void alertShowsTheMessageOfTheMoment_data();
@@ -185,16 +188,20 @@ void TestAlarm::firesOnTheFirstArmedTickOfTheMinute()
 void TestAlarm::firesOnlyAtTheAlarmMinute()
 {
     arm(14, 29); // a minute ago: tomorrow
-    for (const QTime time : {QTime(14, 30, 13), QTime(14, 31), QTime(23, 59, 58), QTime(0, 0, 1),
-                             QTime(14, 28, 59), QTime(13, 29), QTime(15, 29)}) {
-        tickAt(time);
+    const QDate today = fakeNow.date();
+    const QDate tomorrow = today.addDays(1);
+    for (const QDateTime &time :
+         {QDateTime(today, QTime(14, 30, 13)), QDateTime(today, QTime(14, 31)),
+          QDateTime(today, QTime(23, 59, 58)), QDateTime(tomorrow, QTime(0, 0, 1)),
+          QDateTime(tomorrow, QTime(13, 29)), QDateTime(tomorrow, QTime(14, 28, 59))}) {
+        fakeNow = time;
+        form1->Timer1Timer();
         QVERIFY2(form2->isHidden(), qPrintable(time.toString()));
         QCOMPARE(form1->Timer1->tag(), 1);
         // An armed tick neither writes the clock nor blinks the colon.
         QCOMPARE(form1->Label2->caption(), "30");
         QVERIFY(form1->Label3->visible());
     }
-    fakeNow = fakeNow.addDays(1);
     tickAt(QTime(14, 29, 2));
     QVERIFY(form2->isVisible());
     QCOMPARE(sounds.size(), 1);
@@ -212,6 +219,83 @@ void TestAlarm::rearmingInTheSameMinuteFiresAgain()
     tickAt(QTime(14, 30, 16));
     QVERIFY(form2->isVisible());
     QCOMPARE(sounds.size(), 2);
+}
+
+// Armed at one moment, then ticks at the given local times, with whatever
+// gaps a suspend or a clock change leaves between them. The alarm comes on
+// the tick numbered `rings`, or never (-1), and once only.
+void TestAlarm::clockJumps_data()
+{
+    QTest::addColumn<QDateTime>("armedAt");
+    QTest::addColumn<QTime>("alarm");
+    QTest::addColumn<QList<QDateTime>>("ticks");
+    QTest::addColumn<int>("rings");
+
+    const QDate day(2026, 12, 18);
+    const auto at = [day](int h, int m, int s, int days = 0) {
+        return QDateTime(day.addDays(days), QTime(h, m, s));
+    };
+    // Europe/Berlin skips 02:00-03:00 on 29 March 2026 and repeats it on
+    // 25 October; the ticks are instants shown in that zone's wall-clock time.
+    const QTimeZone berlin("Europe/Berlin");
+    const auto spring = [berlin](int h, int m, int s) {
+        return QDateTime(QDate(2026, 3, 29), QTime(h, m, s), berlin);
+    };
+    const QDateTime autumnStep = QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC).toTimeZone(berlin);
+    const auto autumn = [autumnStep](int secondsFromStep) { return autumnStep.addSecs(secondsFromStep); };
+
+    QTest::newRow("normal") << at(7, 0, 10) << QTime(7, 2)
+                            << QList{at(7, 0, 13), at(7, 1, 58), at(7, 2, 1), at(7, 2, 4)} << 2;
+    QTest::newRow("jump over the minute") << at(7, 0, 10) << QTime(7, 2)
+                                          << QList{at(7, 1, 40), at(8, 30, 0), at(8, 30, 3)} << 1;
+    QTest::newRow("jump over it before the first tick") << at(7, 1, 59) << QTime(7, 2)
+                                                        << QList{at(7, 5, 0)} << 0;
+    QTest::newRow("jump into the minute") << at(6, 0, 10) << QTime(7, 2)
+                                          << QList{at(6, 0, 13), at(7, 2, 30)} << 1;
+    QTest::newRow("jump short of the minute") << at(6, 0, 10) << QTime(7, 2)
+                                              << QList{at(6, 0, 13), at(7, 1, 59), at(7, 2, 2)} << 2;
+    // Armed for tomorrow's 7:02; the clock steps back to before it today.
+    QTest::newRow("jump back over the minute") << at(7, 5, 10) << QTime(7, 2)
+                                               << QList{at(7, 5, 13), at(6, 59, 0), at(7, 1, 59)} << -1;
+    QTest::newRow("jump back, then the minute comes") << at(7, 5, 10) << QTime(7, 2)
+                                                      << QList{at(6, 59, 0), at(7, 2, 1), at(7, 2, 4)} << 1;
+    QTest::newRow("gap of days") << at(7, 0, 10) << QTime(7, 2)
+                                 << QList{at(7, 0, 13), at(9, 0, 0, 3), at(9, 0, 3, 3)} << 1;
+    QTest::newRow("gap of days, armed for tomorrow") << at(7, 5, 10) << QTime(7, 2)
+                                                     << QList{at(6, 0, 0, 2), at(6, 0, 3, 2)} << 0;
+    QTest::newRow("gap just short of tomorrow") << at(7, 5, 10) << QTime(7, 2)
+                                                << QList{at(7, 1, 0, 1), at(7, 1, 3, 1)} << -1;
+    QTest::newRow("DST spring, alarm in the skipped hour")
+        << spring(1, 50, 0) << QTime(2, 30) << QList{spring(1, 59, 58), spring(3, 0, 1)} << 1;
+    QTest::newRow("DST spring, alarm after the skipped hour")
+        << spring(1, 50, 0) << QTime(3, 1) << QList{spring(1, 59, 58), spring(3, 0, 1), spring(3, 1, 1)} << 2;
+    // 02:30 comes twice; the armed alarm rings at the first, once.
+    QTest::newRow("DST autumn, alarm in the repeated hour")
+        << autumn(-3600 + 600) << QTime(2, 30)
+        << QList{autumn(-1800 + 1), autumn(-2), autumn(1), autumn(1800 + 1)} << 0;
+    // Armed in the first 02:40 for 02:30: the clock steps back to 02:00,
+    // and the wall clock shows 02:30 once more before tomorrow.
+    QTest::newRow("DST autumn, step back before the alarm")
+        << autumn(-1200) << QTime(2, 30) << QList{autumn(-2), autumn(1), autumn(1799), autumn(1802)} << 3;
+}
+
+void TestAlarm::clockJumps()
+{
+    QFETCH(QDateTime, armedAt);
+    QFETCH(QTime, alarm);
+    QFETCH(QList<QDateTime>, ticks);
+    QFETCH(int, rings);
+
+    fakeNow = armedAt;
+    arm(alarm.hour(), alarm.minute());
+    for (int i = 0; i < ticks.size(); ++i) {
+        fakeNow = ticks[i];
+        form1->Timer1Timer();
+        const QString when = ticks[i].toString(Qt::ISODate);
+        QCOMPARE(form2->isVisible(), rings >= 0 && i >= rings);
+        QVERIFY2(sounds.size() == (rings >= 0 && i >= rings ? 1 : 0), qPrintable(when));
+        QCOMPARE(form1->Timer1->tag(), rings >= 0 && i >= rings ? 0 : 1);
+    }
 }
 
 void TestAlarm::impossibleTimeIsRefused_data()

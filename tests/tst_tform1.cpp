@@ -158,6 +158,8 @@ void TestTForm1::armedTickLeavesTheClock()
 {
     const auto form = create();
     form->Timer1->setTag(1);
+    AlarmHour = 6; // not due
+    AlarmCheckedAt = TClock::wallMinute();
     fakeNow.setTime(QTime(12, 34));
     form->Timer1Timer();
     form->Timer1Timer();
