@@ -68,11 +68,21 @@ class Alarm(unittest.TestCase):
     def shown(self, program):
         return self.desktop.shown(program.pid)
 
+    def state(self, program, capture):
+        """What a person would see and hear: the windows shown, the plays."""
+        return self.shown(program), capture.count() if capture else None
+
+    def describe(self, program, capture):
+        return lambda: f"shown, plays: {self.state(program, capture)}"
+
     def assert_armed(self, program, capture=None, seconds=4.0):
         """Nothing is shown, and nothing heard, for an armed period and more."""
-        wait_for(lambda: self.shown(program) == [], what="every window hidden")
-        holds(lambda: self.shown(program) == [] and not (capture and capture.count()),
-              seconds, what="the armed state")
+        expected = ([], 0 if capture else None)
+        describe = self.describe(program, capture)
+        wait_for(lambda: self.state(program, capture) == expected, what="every window hidden",
+                 describe=describe)
+        holds(lambda: self.state(program, capture) == expected, seconds,
+              what="the armed state", describe=describe)
 
     def alert(self, program, timeout):
         alert = self.desktop.window(program.pid, "Form2", timeout=timeout)
@@ -87,11 +97,13 @@ class Alarm(unittest.TestCase):
     def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
         """After an acknowledgement: the main window, and only it, is back
         and stays, the alert was shown once, the sound played `plays` times."""
-        wait_for(lambda: self.shown(program) == ["Form1"], what="the clock back alone")
+        expected = (["Form1"], plays if capture else None)
+        describe = self.describe(program, capture)
+        wait_for(lambda: self.state(program, capture) == expected, what="the clock back alone",
+                 describe=describe)
         self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
-        holds(lambda: self.shown(program) == ["Form1"]
-              and (capture is None or capture.count() == plays),
-              TWO_PERIODS, what="the clock shown alone, nothing played again")
+        holds(lambda: self.state(program, capture) == expected, TWO_PERIODS,
+              what="the clock shown alone, nothing played again", describe=describe)
         self.assertEqual(self.main_maps.count(), 1, "the main window's showings")
         self.assertEqual(alert_maps.count(), 0, "the alert's showings after the first")
 
@@ -216,7 +228,8 @@ class Alarm(unittest.TestCase):
         self.assertNotEqual(plays[0], wav_samples(TADA))
         self.assertEqual(len(plays[0]), vorbis_pcm_size(THEME_ALARM), "the theme's alarm sound")
         self.assertTrue(any(line.startswith("budilnik: ") and "tada.wav" in line
-                            for line in program.stderr().splitlines()), program.output())
+                            for line in program.stderr().splitlines()),
+                        f"no line naming tada.wav on stderr: {program.stderr()!r}")
 
         self.desktop.key(alert, "Return")
         self.assert_clock_stays(program, wid, alert_maps, capture)

@@ -46,17 +46,16 @@ class AlertOnScreens(unittest.TestCase):
         landed = desktop.outer_geometry(alert)
         holds(lambda: desktop.outer_geometry(alert) == landed, 2.0,
               what=f"the alert staying at {landed}")
+        shots = os.environ.get("BUDILNIK_SCREENSHOTS")
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            desktop.screenshot(os.path.join(shots, f"form2-{screen}-scale{scale}.png"))
         self.assertEqual(landed, expected)
         x, y, w, h = landed
         width, height = desktop.screen
         self.assertTrue(0 <= x and 0 <= y and x + w <= width and y + h <= height,
                         f"{(x, y, w, h)} inside {screen}")
         self.assertEqual(desktop.shown(program.pid), ["Form2"])
-
-        shots = os.environ.get("BUDILNIK_SCREENSHOTS")
-        if shots:
-            os.makedirs(shots, exist_ok=True)
-            desktop.screenshot(os.path.join(shots, f"form2-{screen}-scale{scale}.png"))
 
 
 for _name in SCREENS:
