@@ -19,10 +19,12 @@ BINARY = None
 # 1-px border and 20-px title bar. At scale 2 the client area doubles to
 # 612x230 and the frame keeps its device size: 614x252. The designed place
 # (735, 155) is (1470, 310) on the device at scale 2. Where the form would
-# not fit, it moves left just enough: 1024 - 308 = 716, 1920 - 614 = 1306.
+# not fit, it moves left just enough: 1024 - 308 = 716. At scale 2 the
+# client area starts on an even device pixel, so 1920 - 614 = 1306 cannot
+# be had: the client area goes to 1306, its frame to 1305.
 SCREENS = {
     "small": ("1024x768", 1, (716, 155, 308, 137)),
-    "scaled": ("1920x1080", 2, (1306, 310, 614, 252)),
+    "scaled": ("1920x1080", 2, (1305, 310, 614, 252)),
     "large": ("1280x1024", 1, (735, 155, 308, 137)),
 }
 
