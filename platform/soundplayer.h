@@ -8,6 +8,8 @@
 // Plays sounds through libcanberra (PulseAudio or PipeWire where one runs,
 // ALSA otherwise) on a thread of its own, so nothing here waits on the
 // sound system. libcanberra is loaded at the first request, not before.
+// A sound that cannot be played is reported on standard error, and the next
+// request opens the sound system afresh.
 class SoundPlayer : public QObject
 {
     Q_OBJECT
@@ -16,9 +18,7 @@ public:
     // The desktop theme's sound for a name that is not in the sound folder.
     static constexpr const char *FallbackEvent = "alarm-clock-elapsed";
 
-    SoundPlayer();
-    ~SoundPlayer() override;
-
+    // The program's one player: one thread, one sound at a time.
     static SoundPlayer &instance();
 
     // share/budilnik/sounds beside the program's bin folder, installed or
@@ -36,6 +36,10 @@ signals:
     void finished(int error);
 
 private:
+    SoundPlayer();
+    ~SoundPlayer() override;
+    Q_DISABLE_COPY_MOVE(SoundPlayer)
+
     struct Worker;
     std::shared_ptr<Worker> m_worker;
 };

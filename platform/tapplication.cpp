@@ -2,7 +2,9 @@
 
 #include "tform.h"
 
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
@@ -11,6 +13,17 @@ namespace {
 int argc = 1;
 char name[] = "budilnik";
 char *argv[] = {name, nullptr};
+
+// Qt reads QT_QPA_PLATFORM as the application object is built, so this runs
+// in its constructor's argument list.
+int &withPlatformChosen(int &count)
+{
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray platforms = qtPlatformFor(chosen);
+    if (platforms != chosen)
+        qputenv("QT_QPA_PLATFORM", platforms);
+    return count;
+}
 
 void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
@@ -21,10 +34,19 @@ void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent
 } // namespace
 
 TApplication::TApplication()
-    : QApplication(argc, argv)
+    : QApplication(withPlatformChosen(argc), argv)
 {
     setApplicationName(QString::fromLatin1(name));
-    setDesktopFileName(QString::fromLatin1(name));
+    const QString id = QStringLiteral("io.github.budilnik.budilnik");
+    setDesktopFileName(id);
+    // Every form takes this icon: the installed theme's, else the PNGs built
+    // into the program, so a program run from its build tree shows it too.
+    QIcon builtIn;
+    QDirIterator pngs(QStringLiteral(":/budilnik/icons"), {QStringLiteral("*.png")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (pngs.hasNext())
+        builtIn.addFile(pngs.next());
+    setWindowIcon(QIcon::fromTheme(id, builtIn));
     // Hiding every window must not end the program; closing the main form does.
     setQuitOnLastWindowClosed(false);
     // The forms are drawn in MS Sans Serif; Liberation Sans has Cyrillic and
@@ -63,6 +85,11 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         showMessageBox(QMessageBox::Critical, QStringLiteral("Неизвестная ошибка"), nullptr);
     }
     return false;
+}
+
+QByteArray qtPlatformFor(const QByteArray &chosen)
+{
+    return chosen.isEmpty() ? QByteArrayLiteral("xcb;wayland") : chosen;
 }
 
 void ShowMessage(const QString &text, QWidget *parent)

@@ -8,6 +8,13 @@
 class TForm;
 class QWidget;
 
+// The Qt platform plugins to ask for, in order, given QT_QPA_PLATFORM: the
+// user's choice stands; without one, X comes first, then Wayland. The forms
+// have designed places on the screen, and Wayland lets no client place its
+// windows; on a Wayland desktop XWayland keeps them, and a desktop without X
+// still gets the Wayland plugin.
+QByteArray qtPlatformFor(const QByteArray &chosen);
+
 // A message box over parent, its text shown as typed.
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 

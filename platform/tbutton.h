@@ -6,10 +6,10 @@
 
 // A push button that Enter or Space presses only while it has the focus;
 // it is never a default button, so Enter elsewhere in its window does not.
+// Only a fresh key press counts: a held key's repeats press nothing.
 class TButton : public TControl<QPushButton>
 {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ text WRITE setText)
 
 public:
     explicit TButton(QWidget *parent = nullptr);
@@ -19,4 +19,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // Space went down on this button, so its release is a click.
+    bool m_keyPressed = false;
 };

@@ -1,8 +1,13 @@
 #include "tcalendar.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace {
 constexpr int Columns = 7;
@@ -12,7 +17,11 @@ constexpr int Weeks = 6;
 class TCalendarModel : public QAbstractTableModel
 {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TCalendarModel(QWidget *view)
+        : QAbstractTableModel(view)
+        , m_view(view)
+    {
+    }
 
     void show(QDate month, int startOfWeek)
     {
@@ -24,6 +33,24 @@ public:
 
     // Qt counts weekdays 1 (Monday) to 7; ours run 0 (Sunday) to 6.
     int weekday(int column) const { return (m_startOfWeek + column + 6) % 7 + 1; }
+
+    // The header's name of a weekday: short, or narrow where short ones do
+    // not fit. The C locale's narrow day names are digits; the stand-alone
+    // ones are letters, as a header wants.
+    QString dayName(int day, bool narrow) const
+    {
+        const QLocale locale = m_view->locale();
+        return narrow ? locale.standaloneDayName(day, QLocale::NarrowFormat)
+                      : locale.dayName(day, QLocale::ShortFormat);
+    }
+
+    void setNarrow(bool narrow)
+    {
+        if (narrow == m_narrow)
+            return;
+        m_narrow = narrow;
+        emit headerDataChanged(Qt::Horizontal, 0, Columns - 1);
+    }
 
     QModelIndex indexOf(QDate date) const
     {
@@ -48,7 +75,7 @@ public:
         if (role == Qt::DisplayRole)
             return date.day();
         if (role == Qt::AccessibleTextRole)
-            return QLocale().toString(date, QLocale::LongFormat);
+            return m_view->locale().toString(date, QLocale::LongFormat);
         if (role == Qt::TextAlignmentRole)
             return Qt::AlignCenter;
         return {};
@@ -59,9 +86,9 @@ public:
         if (orientation != Qt::Horizontal)
             return {};
         if (role == Qt::DisplayRole)
-            return QLocale().dayName(weekday(section), QLocale::ShortFormat);
+            return dayName(weekday(section), m_narrow);
         if (role == Qt::AccessibleTextRole)
-            return QLocale().dayName(weekday(section), QLocale::LongFormat);
+            return m_view->locale().dayName(weekday(section), QLocale::LongFormat);
         return {};
     }
 
@@ -73,8 +100,10 @@ public:
 private:
     int leadingBlanks() const { return (m_first.dayOfWeek() % 7 - m_startOfWeek + 7) % 7; }
 
+    QWidget *m_view;
     QDate m_first;
     int m_startOfWeek = 0;
+    bool m_narrow = false;
 };
 
 TCalendar::TCalendar(QWidget *parent)
@@ -125,4 +154,59 @@ void TCalendar::showMonth()
     const QDate date = m_date;
     m_model->show(date, m_startOfWeek);
     setCurrentIndex(m_model->indexOf(date));
+}
+
+void TCalendar::changeEvent(QEvent *event)
+{
+    TControl<QTableView>::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LocaleChange:
+        showMonth(); // every name changes
+        fitDayNames();
+        break;
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        fitDayNames();
+        break;
+    default:
+        break;
+    }
+}
+
+void TCalendar::resizeEvent(QResizeEvent *event)
+{
+    TControl<QTableView>::resizeEvent(event);
+    fitDayNames();
+}
+
+// Whether the header can draw every short name of the week whole. The
+// style draws a name centred in the section less its margins and clips it
+// there; the ink, not the advance, is what must fit, give or take the half
+// pixel antialiasing blurs.
+bool TCalendar::shortNamesFit() const
+{
+    const QHeaderView *header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    // Stretched sections share the width; the narrowest is what counts.
+    option.rect = QRect(0, 0, viewport()->width() / Columns, qMax(1, header->height()));
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+    const QFont font = header->font();
+    const QFontMetricsF metrics(font);
+    for (int day = 1; day <= Columns; ++day) {
+        const QString name = m_model->dayName(day, false);
+        QPainterPath outline;
+        outline.addText(0, 0, font, name);
+        const QRectF ink = outline.boundingRect();
+        const qreal start = (label.width() - metrics.horizontalAdvance(name)) / 2;
+        if (start + ink.left() < -0.5 || start + ink.right() > label.width() + 0.5)
+            return false;
+    }
+    return true;
+}
+
+void TCalendar::fitDayNames()
+{
+    m_model->setNarrow(!shortNamesFit());
 }

@@ -10,12 +10,14 @@ class TCalendarModel;
 
 // A month grid: a header row of the locale's short weekday names and six
 // week rows. It shows the month of its date with that day selected; the
-// user may select another day of the same month.
+// user may select another day of the same month. Where the short names do
+// not fit their columns (English ones in the designed 143 pixels), the
+// header shows the narrow names instead. The names follow the widget's
+// locale, which follows QLocale::setDefault once a LocaleChange event
+// reaches the application.
 class TCalendar : public TControl<QTableView>
 {
     Q_OBJECT
-    // 0 puts Sunday in the first column, 1 Monday, and so on.
-    Q_PROPERTY(int startOfWeek READ startOfWeek WRITE setStartOfWeek)
 
 public:
     explicit TCalendar(QWidget *parent = nullptr);
@@ -25,11 +27,18 @@ public:
     int year() const { return m_date.year(); }
     int month() const { return m_date.month(); }
 
+    // 0 puts Sunday in the first column, 1 Monday, and so on.
     int startOfWeek() const { return m_startOfWeek; }
     void setStartOfWeek(int day);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showMonth();
+    bool shortNamesFit() const;
+    void fitDayNames();
 
     TCalendarModel *m_model;
     QDate m_date = TClock::today();

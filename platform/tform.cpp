@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QTimer>
 
 // How long the window manager has to give a presented window the focus
@@ -16,13 +17,38 @@ TForm::TForm(QWidget *parent)
 void TForm::setLeft(int left)
 {
     m_left = left;
-    move(m_left, m_top); // a top-level's move() places its frame
+    move(fitted({m_left, m_top})); // a top-level's move() places its frame
 }
 
 void TForm::setTop(int top)
 {
     m_top = top;
-    move(m_left, m_top);
+    move(fitted({m_left, m_top}));
+}
+
+QSize TForm::outerSize() const
+{
+    if (m_frameFitted)
+        return frameGeometry().size();
+    return m_outer.isValid() ? m_outer : size(); // the outer size until then
+}
+
+// A place for the frame's top-left corner on the screen under it, or on the
+// primary screen if none is: the same place where the window fits the
+// screen's available area, or moved just enough to fit. A window larger
+// than the area keeps its size and goes to the area's top or left edge.
+QPoint TForm::fitted(QPoint place) const
+{
+    const QScreen *screen = QGuiApplication::screenAt(place);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return place;
+    const QRect area = screen->availableGeometry();
+    const QSize outer = outerSize();
+    const int x = qMax(area.left(), qMin(place.x(), area.left() + area.width() - outer.width()));
+    const int y = qMax(area.top(), qMin(place.y(), area.top() + area.height() - outer.height()));
+    return {x, y};
 }
 
 void TForm::setColor(TColor color)
@@ -59,6 +85,8 @@ bool TForm::event(QEvent *event)
     case QEvent::Show:
         if (!m_outer.isValid())
             m_outer = size();
+        // Shown again, it stays where it was, unless that no longer fits.
+        move(fitted(m_frameFitted ? pos() : QPoint(m_left, m_top)));
         fitFrame();
         break;
     case QEvent::WindowActivate:
@@ -94,7 +122,7 @@ void TForm::fitFrame()
         return;
     m_frameFitted = true;
     resize(m_outer - (frame.size() - client.size()));
-    move(m_left, m_top);
+    move(fitted({m_left, m_top}));
 }
 
 void TForm::closeEvent(QCloseEvent *event)

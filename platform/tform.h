@@ -7,12 +7,11 @@
 // A top-level window placed and sized as designed. Until it is first shown
 // its size is the outer size, frame included; once the window system
 // reports the frame, the client area shrinks so the frame fits that size.
+// It opens at its designed place wherever it fits the available area of the
+// screen there; where it would not, it moves just enough to fit.
 class TForm : public TControl<QWidget>
 {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(int left READ left WRITE setLeft)
-    Q_PROPERTY(int top READ top WRITE setTop)
 
 public:
     explicit TForm(QWidget *parent = nullptr);
@@ -45,6 +44,8 @@ protected:
 
 private:
     void fitFrame();
+    QSize outerSize() const;
+    QPoint fitted(QPoint place) const;
     void activateOnce();
 
     int m_left = 0;

@@ -9,8 +9,6 @@
 class TLabel : public TControl<QLabel>
 {
     Q_OBJECT
-    Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
 
 public:
     explicit TLabel(QWidget *parent = nullptr);

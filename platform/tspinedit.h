@@ -9,8 +9,6 @@
 class TSpinEdit : public TControl<QSpinBox>
 {
     Q_OBJECT
-    Q_PROPERTY(int minValue READ minValue WRITE setMinValue)
-    Q_PROPERTY(int maxValue READ maxValue WRITE setMaxValue)
 
 public:
     explicit TSpinEdit(QWidget *parent = nullptr);

@@ -9,8 +9,6 @@
 class TTabControl : public TControl<QTabBar>
 {
     Q_OBJECT
-    Q_PROPERTY(QStringList tabs READ tabs WRITE setTabs)
-    Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex)
 
 public:
     explicit TTabControl(QWidget *parent = nullptr);

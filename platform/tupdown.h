@@ -14,9 +14,6 @@ enum TUDBtnType { btNext, btPrev }; // the up arrow, the down arrow
 class TUpDown : public TControl<QWidget>
 {
     Q_OBJECT
-    Q_PROPERTY(int min READ min WRITE setMin)
-    Q_PROPERTY(int max READ max WRITE setMax)
-    Q_PROPERTY(int position READ position WRITE setPosition)
 
 public:
     explicit TUpDown(QWidget *parent = nullptr);

@@ -10,14 +10,107 @@
 #include "tupdown.h"
 #include "testmain.h"
 
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+namespace {
+// Sends a key as a keyboard does, one letter an event: P a fresh press,
+// p a press the key's auto-repeat makes, r a repeat's release, R the
+// release as the key goes up.
+void sendKeys(Qt::Key key, const QString &events)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    for (const QChar event : events) {
+        const bool press = event.toUpper() == u'P';
+        QKeyEvent keyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
+                           text, event.isLower());
+        QApplication::sendEvent(QApplication::focusWidget(), &keyEvent);
+    }
+}
+
+// A control of the given size alone in a window, the window active and the
+// control focused; null if the window never became active.
+template <class Control>
+Control *showFocused(TForm &form, QSize size, Qt::FocusReason reason)
+{
+    auto *control = new Control(&form);
+    control->resize(size);
+    form.show();
+    if (!QTest::qWaitForWindowActive(&form))
+        return nullptr;
+    control->setFocus(reason);
+    return control;
+}
+
+// The columns x0 <= x < x1 of an image that have a dark pixel.
+int inkColumns(const QImage &image, int x0, int x1, int *first = nullptr, int *last = nullptr)
+{
+    int count = 0;
+    for (int x = x0; x < x1; ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first && count == 0)
+                    *first = x;
+                if (last)
+                    *last = x;
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// How many columns a text covers drawn with nothing to clip it.
+int freeInkColumns(const QString &text, const QFont &font)
+{
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(50, 28, text);
+    painter.end();
+    return inkColumns(image, 0, image.width());
+}
+
+// A window with the forms' font: MS Sans Serif at -11, Liberation Sans here.
+void useFormFont(TForm *form)
+{
+    QFont font = form->font();
+    font.setFamilies({QStringLiteral("MS Sans Serif")});
+    form->setFont(font);
+    form->setFontHeight(-11);
+}
+
+// The locale the program starts with, back after each test that sets one.
+class DefaultLocale
+{
+public:
+    explicit DefaultLocale(const QLocale &locale) { set(locale); }
+    ~DefaultLocale() { set(m_saved); }
+
+    static void set(const QLocale &locale)
+    {
+        QLocale::setDefault(locale);
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(qApp, &change);
+    }
+
+private:
+    QLocale m_saved;
+};
+} // namespace
 
 class TestComponents : public QObject
 {
@@ -41,6 +134,13 @@ private slots:
     void editSelectsAllFromKeyboard();
     void buttonKeys_data();
     void buttonKeys();
+    void buttonKeyRepeat_data();
+    void buttonKeyRepeat();
+    void heldEnterActsInOneWindow();
+    void unmarkedRepeatActsInOneWindow();
+    void editPastesOneLine_data();
+    void editPastesOneLine();
+    void editTakesOneLineEveryWay();
     void tabControlScrollsItsRow();
     void spinEditBounds_data();
     void spinEditBounds();
@@ -48,6 +148,12 @@ private slots:
     void calendarGrid();
     void calendarKeyboardStaysInMonth();
     void calendarFitsItsDesignedSize();
+    void calendarDayNamesFit_data();
+    void calendarDayNamesFit();
+    void calendarDayNamesFollowLocaleFontAndSize();
+    void formStaysOnItsScreen_data();
+    void formStaysOnItsScreen();
+    void formShownAgainStaysOnItsScreen();
 };
 
 void TestComponents::everyComponentHasATag()
@@ -322,6 +428,215 @@ void TestComponents::buttonKeys()
     QVERIFY(!button->isDefault());
 }
 
+void TestComponents::buttonKeyRepeat_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<bool>("mouseDown");
+    QTest::addColumn<int>("clicks");
+
+    const QList<std::pair<const char *, Qt::Key>> keys{
+        {"enter", Qt::Key_Return}, {"keypad enter", Qt::Key_Enter}, {"space", Qt::Key_Space}};
+    for (const auto &[name, key] : keys) {
+        QTest::addRow("%s pressed", name) << int(key) << "PR" << false << 1;
+        QTest::addRow("%s held", name) << int(key) << "PrprprprR" << false << 1;
+        QTest::addRow("%s held from elsewhere", name) << int(key) << "rprprpR" << false << 0;
+        QTest::addRow("%s released from elsewhere", name) << int(key) << "R" << false << 0;
+    }
+    QTest::newRow("space released from elsewhere, mouse on the button")
+            << int(Qt::Key_Space) << "R" << true << 0;
+}
+
+void TestComponents::buttonKeyRepeat()
+{
+    QFETCH(int, key);
+    QFETCH(QString, events);
+    QFETCH(bool, mouseDown);
+    QFETCH(int, clicks);
+
+    TForm form;
+    auto *button = showFocused<TButton>(form, {89, 25}, Qt::TabFocusReason);
+    QVERIFY(button);
+    QSignalSpy spy(button, &TButton::clicked);
+
+    if (mouseDown)
+        QTest::mousePress(button, Qt::LeftButton);
+    sendKeys(Qt::Key(key), events);
+    QCOMPARE(spy.count(), clicks);
+    if (mouseDown) {
+        QTest::mouseRelease(button, Qt::LeftButton);
+        QCOMPARE(spy.count(), clicks + 1); // the mouse's own click
+    }
+}
+
+// OK of the alert brings back the clock with its own OK focused. Enter held
+// on the first must not press the second with its repeats.
+void TestComponents::heldEnterActsInOneWindow()
+{
+    TForm first;
+    auto *firstButton = new TButton(&first);
+    TForm second;
+    second.move(400, 0);
+    auto *secondButton = new TButton(&second);
+    connect(firstButton, &TButton::clicked, &first, [&] {
+        first.hide();
+        second.present();
+    });
+    first.show();
+    QVERIFY(QTest::qWaitForWindowActive(&first));
+    firstButton->setFocus(Qt::TabFocusReason);
+    QSignalSpy firstSpy(firstButton, &TButton::clicked);
+    QSignalSpy secondSpy(secondButton, &TButton::clicked);
+
+    sendKeys(Qt::Key_Return, QStringLiteral("P"));
+    QCOMPARE(firstSpy.count(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    QTRY_COMPARE(QApplication::focusWidget(), secondButton);
+    sendKeys(Qt::Key_Return, QStringLiteral("rprprpR"));
+    QTest::qWait(100);
+    QCOMPARE(secondSpy.count(), 0);
+    QVERIFY(second.isVisible() && !first.isVisible());
+}
+
+// The same on X, where a repeat is a release and a press at one moment: Qt
+// leaves the press unmarked when the two reach different windows.
+void TestComponents::unmarkedRepeatActsInOneWindow()
+{
+    TForm first;
+    auto *firstButton = new TButton(&first);
+    TForm second;
+    second.move(400, 0);
+    auto *secondButton = new TButton(&second);
+    connect(firstButton, &TButton::clicked, &first, [&] {
+        first.hide();
+        second.present();
+    });
+    first.show();
+    QVERIFY(QTest::qWaitForWindowActive(&first));
+    firstButton->setFocus(Qt::TabFocusReason);
+    QSignalSpy secondSpy(secondButton, &TButton::clicked);
+
+    const auto send = [](QWidget *to, QEvent::Type type, quint64 time) {
+        QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        event.setTimestamp(time);
+        QApplication::sendEvent(to, &event);
+    };
+    send(firstButton, QEvent::KeyPress, 1000);
+    QVERIFY(QTest::qWaitForWindowActive(&second));
+    send(firstButton, QEvent::KeyRelease, 1600); // still on its way to the first
+    send(secondButton, QEvent::KeyPress, 1600);
+    send(secondButton, QEvent::KeyRelease, 1640);
+    send(secondButton, QEvent::KeyPress, 1640);
+    send(secondButton, QEvent::KeyRelease, 1700); // let go
+    QCOMPARE(secondSpy.count(), 0);
+
+    send(secondButton, QEvent::KeyPress, 2500); // a new press
+    QCOMPARE(secondSpy.count(), 1);
+}
+
+void TestComponents::editPastesOneLine_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("pasted");
+
+    QTest::newRow("LF") << "встать\nи петь" << "встать и петь";
+    QTest::newRow("CR LF is one break") << "one\r\ntwo\r\nthree" << "one two three";
+    QTest::newRow("lone CR") << "one\rtwo" << "one two";
+    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c"_qs << "a b c";
+    QTest::newRow("next line, vertical tab, form feed") << u"a\u0085b\vc\fd"_qs << "a b c d";
+    QTest::newRow("an empty line is two breaks") << "first\n\nsecond" << "first  second";
+    QTest::newRow("CR LF then LF") << "first\r\n\nsecond" << "first  second";
+    QTest::newRow("LF CR is two breaks") << "first\n\rsecond" << "first  second";
+    QTest::newRow("breaks at both ends") << "\nmiddle\r\n" << " middle ";
+    QTest::newRow("one line stays as it is") << "tab\tand spaces" << "tab\tand spaces";
+}
+
+void TestComponents::editPastesOneLine()
+{
+    QFETCH(QString, clip);
+    QFETCH(QString, pasted);
+
+    TForm form;
+    auto *edit = showFocused<TEdit>(form, {185, 21}, Qt::MouseFocusReason);
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("Wake: "));
+    const QString typed = edit->text();
+
+    QGuiApplication::clipboard()->setText(clip);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit->text(), typed + pasted);
+    QCOMPARE(edit->cursorPosition(), int((typed + pasted).size()));
+    const QRegularExpression space(QStringLiteral("\\s+"),
+                                   QRegularExpression::UseUnicodePropertiesOption);
+    QCOMPARE(edit->text().split(space, Qt::SkipEmptyParts),
+             (typed + clip).split(space, Qt::SkipEmptyParts));
+
+    // The paste is an undo step of its own, not part of the typing before it.
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), typed);
+    edit->redo();
+    QCOMPARE(edit->text(), typed + pasted);
+}
+
+void TestComponents::editTakesOneLineEveryWay()
+{
+    TForm form;
+    auto *edit = showFocused<TEdit>(form, {185, 21}, Qt::MouseFocusReason);
+    QVERIFY(edit);
+
+    edit->setText(QStringLiteral("set\r\nfrom code"));
+    QCOMPARE(edit->text(), QStringLiteral("set from code"));
+    QCOMPARE(edit->cursorPosition(), int(edit->text().size()));
+
+    edit->setCursorPosition(3);
+    edit->insert(QStringLiteral("\r\n-\n"));
+    QCOMPARE(edit->text(), QStringLiteral("set -  from code"));
+    QCOMPARE(edit->cursorPosition(), 6);
+
+    // A paste over a selection replaces it and comes back with undo.
+    edit->setText(QStringLiteral("old message"));
+    edit->setSelection(4, 7);
+    QGuiApplication::clipboard()->setText(QStringLiteral("new\nlines"));
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(edit->text(), QStringLiteral("old new lines"));
+    edit->undo();
+    QCOMPARE(edit->text(), QStringLiteral("old message"));
+    QCOMPARE(edit->selectedText(), QStringLiteral("message"));
+
+    // The context menu's Paste.
+    edit->setText(QStringLiteral("menu: "));
+    QGuiApplication::clipboard()->setText(QStringLiteral("from\nthe menu"));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &menuEvent);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = edit->findChild<QMenu *>()));
+    const QList<QAction *> actions = menu->actions();
+    const auto pasteAction = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
+        return action->text().startsWith(QStringLiteral("&Paste"));
+    });
+    QVERIFY(pasteAction != actions.cend());
+    (*pasteAction)->trigger();
+    menu->close();
+    QCOMPARE(edit->text(), QStringLiteral("menu: from the menu"));
+    edit->undo();
+    QCOMPARE(edit->text(), QStringLiteral("menu: "));
+
+    // Dropped text.
+    edit->setText(QStringLiteral("drop"));
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("\r\nhere\r\n"));
+    const QPointF end(edit->width() - 4, edit->height() / 2);
+    QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QDropEvent drop(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(edit->text(), QStringLiteral("drop here "));
+    edit->undo();
+    QCOMPARE(edit->text(), QStringLiteral("drop"));
+}
+
 void TestComponents::tabControlScrollsItsRow()
 {
     TForm form;
@@ -453,6 +768,166 @@ void TestComponents::calendarFitsItsDesignedSize()
     QVERIFY(calendar->rowViewportPosition(5) + calendar->rowHeight(5) <= viewport->height());
     QVERIFY(calendar->columnViewportPosition(6) + calendar->columnWidth(6) <= viewport->width());
     QVERIFY(calendar->rowHeight(5) >= calendar->fontMetrics().ascent());
+}
+
+void TestComponents::calendarDayNamesFit_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("narrow");
+    QTest::newRow("ru_RU") << "ru_RU" << false;
+    QTest::newRow("de_DE") << "de_DE" << false;
+    QTest::newRow("en_US") << "en_US" << true;
+    QTest::newRow("C") << "C" << true;
+}
+
+// In the designed 143x108 with the forms' font, every weekday name of the
+// header is drawn whole: English short names ("Mon", "Wed") are cut.
+void TestComponents::calendarDayNamesFit()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, narrow);
+
+    const DefaultLocale defaultLocale{QLocale(locale)};
+    TForm form;
+    form.resize(331, 372);
+    useFormFont(&form);
+    auto *calendar = new TCalendar(&form);
+    calendar->setGeometry(24, 104, 143, 108);
+    calendar->setDate(QDate(2026, 3, 15));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QHeaderView *header = calendar->horizontalHeader();
+    QCOMPARE(QFontInfo(header->font()).pixelSize(), 11);
+    const QAbstractItemModel *model = calendar->model();
+    const QLocale expected(locale);
+    const QImage image = header->grab().toImage();
+    for (int column = 0; column < 7; ++column) {
+        const int day = column == 0 ? 7 : column; // Sunday first
+        const QString name = model->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(name, narrow ? expected.standaloneDayName(day, QLocale::NarrowFormat)
+                              : expected.dayName(day, QLocale::ShortFormat));
+        QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+                 expected.dayName(day, QLocale::LongFormat));
+
+        const int left = header->sectionViewportPosition(column);
+        const int width = header->sectionSize(column);
+        QVERIFY2(header->fontMetrics().horizontalAdvance(name) <= width, qPrintable(name));
+        // What the header draws of the name is all of it, within its column.
+        int first = -1;
+        int last = -1;
+        const int drawn = inkColumns(image, left, left + width, &first, &last);
+        QVERIFY2(drawn >= freeInkColumns(name, header->font()) - 1, qPrintable(name));
+        QVERIFY2(first > left && last < left + width - 1, qPrintable(name));
+    }
+}
+
+void TestComponents::calendarDayNamesFollowLocaleFontAndSize()
+{
+    const DefaultLocale defaultLocale{QLocale(QLocale::Russian, QLocale::Russia)};
+    TForm form;
+    form.resize(600, 372);
+    useFormFont(&form);
+    auto *calendar = new TCalendar(&form);
+    calendar->setGeometry(24, 104, 143, 108);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QAbstractItemModel *model = calendar->model();
+    const auto monday = [&] { return model->headerData(1, Qt::Horizontal).toString(); };
+    QCOMPARE(monday(), QStringLiteral("пн"));
+
+    form.setFontHeight(-19); // too big even for two letters
+    QCOMPARE(monday(), QStringLiteral("П"));
+    form.setFontHeight(-11);
+    QCOMPARE(monday(), QStringLiteral("пн"));
+
+    DefaultLocale::set(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(monday(), QStringLiteral("M"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+             QStringLiteral("Monday"));
+
+    calendar->resize(400, 108); // room for "Mon"
+    QCOMPARE(monday(), QStringLiteral("Mon"));
+    calendar->resize(143, 108);
+    QCOMPARE(monday(), QStringLiteral("M"));
+
+    calendar->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(monday(), QStringLiteral("Mo."));
+}
+
+void TestComponents::formStaysOnItsScreen_data()
+{
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QPoint>("expected");
+
+    // The desk: a 1280x800 screen, with a 1024x768 one to its right.
+    const QSize form1(331, 372);
+    const QSize form2(308, 137);
+    QTest::newRow("Form1 as designed") << QPoint(320, 78) << form1 << QPoint(320, 78);
+    QTest::newRow("Form2 as designed") << QPoint(735, 155) << form2 << QPoint(735, 155);
+    QTest::newRow("Form2 at the screen's right edge") << QPoint(972, 663) << form2 << QPoint(972, 663);
+    QTest::newRow("Form2 past the right edge") << QPoint(1100, 155) << form2 << QPoint(972, 155);
+    QTest::newRow("Form2 past the bottom") << QPoint(735, 700) << form2 << QPoint(735, 663);
+    QTest::newRow("Form2 past the corner") << QPoint(1200, 790) << form2 << QPoint(972, 663);
+    QTest::newRow("Form2 on a 1024x768 screen")
+            << QPoint(1280 + 735, 155) << form2 << QPoint(1280 + 1024 - 308, 155);
+    QTest::newRow("Form1 low on a 1024x768 screen")
+            << QPoint(1280 + 320, 500) << form1 << QPoint(1280 + 320, 768 - 372);
+    QTest::newRow("under no screen: the primary one") << QPoint(5000, 100) << form2 << QPoint(972, 100);
+    QTest::newRow("left of and above the desk") << QPoint(-40, -30) << form1 << QPoint(0, 0);
+    QTest::newRow("larger than its screen") << QPoint(1280 + 50, 40) << QSize(1100, 900)
+                                            << QPoint(1280, 0);
+}
+
+void TestComponents::formStaysOnItsScreen()
+{
+    QFETCH(QPoint, place);
+    QFETCH(QSize, outer);
+    QFETCH(QPoint, expected);
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QCOMPARE(screens.size(), 2);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 800));
+
+    TForm form;
+    form.resize(outer);
+    form.setLeft(place.x());
+    form.setTop(place.y());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The frame is known: the client area has shrunk to fit the outer size.
+    QTRY_VERIFY(form.frameGeometry() != form.geometry());
+    QTRY_COMPARE(form.frameGeometry(), QRect(expected, outer));
+    QTest::qWait(200);
+    QCOMPARE(form.frameGeometry(), QRect(expected, outer));
+    QCOMPARE(QPoint(form.left(), form.top()), place); // the design is kept
+    if (outer.width() <= 1024 && outer.height() <= 768)
+        QVERIFY(form.screen()->availableGeometry().contains(form.frameGeometry()));
+}
+
+void TestComponents::formShownAgainStaysOnItsScreen()
+{
+    TForm form;
+    form.resize(308, 137);
+    form.setLeft(735);
+    form.setTop(155);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.frameGeometry(), QRect(735, 155, 308, 137));
+
+    // Moved by the user and shown again: it stays where they left it...
+    form.move(900, 400);
+    form.hide();
+    form.show();
+    QTest::qWait(100);
+    QCOMPARE(form.frameGeometry(), QRect(900, 400, 308, 137));
+
+    // ...unless that is off the screen.
+    form.hide();
+    form.move(1200, 400);
+    form.show();
+    QTRY_COMPARE(form.frameGeometry(), QRect(972, 400, 308, 137));
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)

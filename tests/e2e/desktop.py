@@ -28,25 +28,28 @@ MESSAGE_FIELD = (100, 270)
 OK = (155, 308)
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition"):
+def wait_for(predicate, timeout=10.0, interval=0.05, what="condition", describe=None):
+    """Polls predicate until it is true; describe() tells the state on failure."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what} (last: {value!r})")
+            raise AssertionError(f"timed out waiting for {what} "
+                                 f"({describe() if describe else f'last: {value!r}'})")
         time.sleep(interval)
 
 
-def holds(predicate, seconds, interval=0.1, what="condition"):
+def holds(predicate, seconds, interval=0.1, what="condition", describe=None):
     """Asserts that predicate stays true for the whole time, polling it."""
     deadline = time.monotonic() + seconds
     while True:
         value = predicate()
         if not value:
             raise AssertionError(f"{what} stopped holding after "
-                                 f"{seconds - (deadline - time.monotonic()):.1f} s (got {value!r})")
+                                 f"{seconds - (deadline - time.monotonic()):.1f} s "
+                                 f"({describe() if describe else f'got {value!r}'})")
         if time.monotonic() > deadline:
             return value
         time.sleep(interval)
@@ -59,8 +62,9 @@ class _Processes:
     def __init__(self):
         self.processes = []
 
-    def start(self, argv, env=None, stdout=subprocess.DEVNULL, **kwargs):
-        process = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL, env=env,
+    def start(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+              **kwargs):
+        process = subprocess.Popen(argv, stdout=stdout, stderr=stderr, env=env,
                                    start_new_session=True, **kwargs)
         self.processes.append(process)
         return process
@@ -94,24 +98,54 @@ class Desktop:
 
     def _start(self, screen):
         read_fd, write_fd = os.pipe()
+        # -noreset: the server resets whenever its last client leaves, and
+        # the accessibility bus launcher leaves right after setting its root
+        # window property, which a reset would drop; a client connecting
+        # during the reset, often openbox, is turned away.
+        self.xvfb_log = os.path.join(self.folder.name, "xvfb.log")
         try:
-            self._processes.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                   f"{screen}x24", "-nolisten", "tcp"], pass_fds=(write_fd,))
+            with open(self.xvfb_log, "w") as log:
+                xvfb = self._processes.start(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                              f"{screen}x24", "-nolisten", "tcp", "-noreset"],
+                                             stderr=log, pass_fds=(write_fd,))
         finally:
             os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = pipe.readline().strip()
         if not number:
-            raise RuntimeError("Xvfb did not start")
+            raise RuntimeError(f"Xvfb did not start: {self._log(self.xvfb_log)}")
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display)
+        try:
+            wait_for(lambda: xvfb.poll() is not None or self.run(
+                "xdpyinfo", check=False).returncode == 0, what=f"display {self.display}")
+        except AssertionError:
+            raise RuntimeError(f"display {self.display} does not answer, Xvfb "
+                               f"{'running' if xvfb.poll() is None else 'gone'}: "
+                               f"{self._log(self.xvfb_log)}") from None
+        if xvfb.poll() is not None:
+            raise RuntimeError(f"Xvfb ended with {xvfb.returncode}: {self._log(self.xvfb_log)}")
         self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
         # openbox claims the screen early in its start-up, and a window
         # mapped before the start-up ends may never be managed: wait for its
         # --startup command, which runs once it is done.
         ready = os.path.join(self.folder.name, "ready")
-        self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"])
-        wait_for(lambda: os.path.exists(ready), what="the window manager")
+        log = os.path.join(self.folder.name, "openbox.log")
+        with open(log, "w") as out:
+            openbox = self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
+                                 stdout=out, stderr=subprocess.STDOUT)
+        wait_for(lambda: os.path.exists(ready) or openbox.poll() is not None,
+                 timeout=20, what="the window manager")
+        if not os.path.exists(ready):
+            raise RuntimeError(f"openbox ended with {openbox.returncode}: {self._log(log)}; "
+                               f"display {self.display} answers: "
+                               f"{self.run('xdpyinfo', check=False).returncode == 0}; "
+                               f"Xvfb: {self._log(self.xvfb_log)}")
+
+    @staticmethod
+    def _log(path):
+        with open(path, errors="replace") as log:
+            return log.read().strip() or "no output"
 
     def start(self, argv, **kwargs):
         """Starts a helper on this desktop; stop() ends it."""

@@ -1,11 +1,14 @@
 """An alarm on the real program, set with the mouse and the keyboard, heard
 through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST]
+The tests of an installed copy install the build folder given in
+BUDILNIK_BUILD_DIR.
 
 Run one test per process: each gets a desktop of its own. (Under openbox, a
 program started where an earlier one's withdrawn window had the same X id
 may not get that window mapped.)"""
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -13,10 +16,33 @@ import time
 import unittest
 
 from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, wait_for, wav_samples)
+                     alsa_config, holds, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
+THEME_ALARM = "/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"
+# Two armed periods and a little more: a re-armed alarm would have fired.
+TWO_PERIODS = 7.0
+
+
+def vorbis_pcm_size(path):
+    """Bytes of 16-bit samples an Ogg Vorbis file decodes to: the last
+    page's granule position is its length in frames."""
+    with open(path, "rb") as ogg:
+        data = ogg.read()
+    pos, frames, channels = 0, 0, None
+    while pos < len(data):
+        if data[pos:pos + 4] != b"OggS":
+            raise ValueError(f"{path}: not an Ogg page at {pos}")
+        granule = struct.unpack_from("<q", data, pos + 6)[0]
+        segments = data[pos + 27:pos + 27 + data[pos + 26]]
+        body = pos + 27 + len(segments)
+        if channels is None:  # the identification header: "\x01vorbis", version, channels
+            channels = data[body + 11]
+        if granule >= 0:
+            frames = granule
+        pos = body + sum(segments)
+    return frames * channels * 2
 
 
 class Alarm(unittest.TestCase):
@@ -24,12 +50,14 @@ class Alarm(unittest.TestCase):
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
-    def start(self, faketime, env, binary=None):
+    def start(self, faketime, env, binary=None, clock_file=False):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
-        program = Program(self.desktop, binary or BINARY, faketime=faketime, env=env)
+        program = Program(self.desktop, binary or BINARY, faketime=faketime, env=env,
+                          clock_file=clock_file)
         self.addCleanup(program.stop)
         wid = self.desktop.window(program.pid, "Form1")
+        self.main_maps = self.desktop.watch_maps(wid)
         return program, wid, Accessible(program.pid)
 
     def capture(self):
@@ -37,17 +65,51 @@ class Alarm(unittest.TestCase):
         self.addCleanup(capture.stop)
         return capture
 
+    def shown(self, program):
+        return self.desktop.shown(program.pid)
+
+    def state(self, program, capture):
+        """What a person would see and hear: the windows shown, the plays."""
+        return self.shown(program), capture.count() if capture else None
+
+    def describe(self, program, capture):
+        return lambda: f"shown, plays: {self.state(program, capture)}"
+
+    def assert_armed(self, program, capture=None, seconds=4.0):
+        """Nothing is shown, and nothing heard, for an armed period and more."""
+        expected = ([], 0 if capture else None)
+        describe = self.describe(program, capture)
+        wait_for(lambda: self.state(program, capture) == expected, what="every window hidden",
+                 describe=describe)
+        holds(lambda: self.state(program, capture) == expected, seconds,
+              what="the armed state", describe=describe)
+
+    def alert(self, program, timeout):
+        alert = self.desktop.window(program.pid, "Form2", timeout=timeout)
+        self.assertEqual(self.shown(program), ["Form2"])
+        return alert, self.desktop.watch_maps(alert)
+
     def assert_chime_played(self, capture):
         """Played once and whole: the captured samples are exactly our chime's."""
         wait_for(capture.heard, timeout=15, what="the chime")
         self.assertEqual(capture.settled(), [wav_samples(TADA)])
 
-    def visible(self, program):
-        return self.desktop.windows(program.pid, "Form1") + self.desktop.windows(program.pid, "Form2")
+    def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
+        """After an acknowledgement: the main window, and only it, is back
+        and stays, the alert was shown once, the sound played `plays` times."""
+        expected = (["Form1"], plays if capture else None)
+        describe = self.describe(program, capture)
+        wait_for(lambda: self.state(program, capture) == expected, what="the clock back alone",
+                 describe=describe)
+        self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
+        holds(lambda: self.state(program, capture) == expected, TWO_PERIODS,
+              what="the clock shown alone, nothing played again", describe=describe)
+        self.assertEqual(self.main_maps.count(), 1, "the main window's showings")
+        self.assertEqual(alert_maps.count(), 0, "the alert's showings after the first")
 
     def test_alarm_with_message_and_sound(self):
         capture = self.capture()
-        program, wid, a11y = self.start("@2026-12-18 07:44:45", capture.env)
+        program, wid, a11y = self.start("@2026-12-18 07:44:40", capture.env)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=45)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
@@ -56,50 +118,93 @@ class Alarm(unittest.TestCase):
         message = "Пора <b>вставать</b>"
         self.desktop.type_message(wid, message)
         self.desktop.click(wid, *OK)
-        wait_for(lambda: not self.visible(program), what="every window hidden")
-        self.assertEqual(capture.count(), 0)
+        self.assert_armed(program, capture)
         # Nothing of the sound stack is loaded before the first sound.
         self.assertFalse(program.loaded("libcanberra"))
 
-        alert = self.desktop.window(program.pid, "Form2", timeout=40)
+        alert, alert_maps = self.alert(program, timeout=40)
         self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
-        self.assertEqual(self.desktop.windows(program.pid, "Form1"), [])
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
 
         self.assert_chime_played(capture)
 
         self.desktop.key(alert, "Return")
-        main = self.desktop.window(program.pid, "Form1")
-        self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
-        self.assertEqual(main, wid)
+        self.assert_clock_stays(program, wid, alert_maps, capture)
         # The alarm panel keeps the time, and the clock is up to date.
         self.assertTrue(a11y.find("label", "07"))
         minute = wait_for(lambda: a11y.find("label", "45"), what="the clock")
         self.assertEqual(len(minute), 2)
-        self.assertEqual(capture.count(), 1)
+
+    def test_held_enter_acknowledges_once(self):
+        # A finger resting on Enter: the key repeats after the alert is gone,
+        # onto the main window, whose OK must not arm the alarm again (it is
+        # still the alarm minute, so it would fire 3 s later).
+        capture = self.capture()
+        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env)
+        self.desktop.click(wid, *OK)  # nothing pressed: 0:00, now
+        self.assert_armed(program, capture, seconds=2.0)
+        alert, alert_maps = self.alert(program, timeout=10)
+        self.assert_chime_played(capture)
+
+        self.desktop.hold(alert, "Return", 1.5)
+        self.assert_clock_stays(program, wid, alert_maps, capture)
+
+    def test_alarm_minute_jumped_over(self):
+        # A laptop closed before its alarm and opened well after it: the
+        # clock steps over the alarm minute while the program is armed.
+        capture = self.capture()
+        program, wid, a11y = self.start("@2026-12-18 07:01:25", capture.env, clock_file=True)
+        self.desktop.click(wid, *HOUR_UP, repeat=7)
+        self.desktop.click(wid, *MINUTE_UP, repeat=2)
+        wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "02"),
+                 what="the alarm panel echo")
+        self.desktop.click(wid, *OK)
+        self.assert_armed(program, capture)
+
+        jumped = time.monotonic()
+        program.set_clock("@2026-12-18 08:30:00")
+        wait_for(capture.heard, timeout=15, interval=0.01, what="the chime after the jump")
+        delay = time.monotonic() - jumped
+        print(f"clock jump to the chime's first bytes: {delay:.3f} s", file=sys.stderr)
+        # The first armed tick after the jump, and libfaketime re-reads its
+        # file at once.
+        self.assertLessEqual(delay, 3.5)
+        alert, alert_maps = self.alert(program, timeout=2)
+        self.assert_chime_played(capture)
+
+        self.desktop.key(alert, "Return")
+        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.assertTrue(a11y.find("label", "30"), "the clock after the jump")
 
     def test_alert_without_any_playable_sound(self):
         # Straight after midnight, OK with nothing pressed arms 0:00.
         program, wid, a11y = self.start("@2026-12-18 00:00:05", alsa_config(self.scratch.name))
         self.desktop.click(wid, *OK)
-        self.desktop.window(program.pid, "Form2", timeout=20)
+        self.assert_armed(program, seconds=2.0)
+        _, alert_maps = self.alert(program, timeout=20)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
 
         # Closing the alert with its title-bar button brings the clock back.
         self.desktop.close("Form2")
-        self.desktop.window(program.pid, "Form1")
-        self.assertEqual(self.desktop.windows(program.pid, "Form2"), [])
+        self.assert_clock_stays(program, wid, alert_maps)
         self.assertIsNone(program.process.poll())
+
+    def install(self, build):
+        """Installs the build as the README does, stripped, and of the
+        configuration under test where the build has several."""
+        prefix = os.path.join(self.scratch.name, "prefix")
+        config = os.environ.get("BUDILNIK_CONFIG")
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix, "--strip",
+                        *(["--config", config] if config else [])],
+                       check=True, capture_output=True)
+        return prefix
 
     def test_installed_program_plays_its_own_chime(self):
         # Installed away from the build tree, the program finds the chime in
         # share/budilnik/sounds beside it.
-        prefix = os.path.join(self.scratch.name, "prefix")
-        subprocess.run(["cmake", "--install", os.environ["BUDILNIK_BUILD_TREE"], "--prefix", prefix,
-                        "--config", os.environ["BUDILNIK_CONFIG"], "--strip"],
-                       check=True, capture_output=True)
+        prefix = self.install(os.environ["BUDILNIK_BUILD_DIR"])
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
@@ -108,6 +213,33 @@ class Alarm(unittest.TestCase):
         self.desktop.click(wid, *OK)
         self.desktop.window(program.pid, "Form2", timeout=20)
         self.assert_chime_played(capture)
+
+    def test_missing_chime_plays_the_theme_alarm_and_stores_nothing(self):
+        build = os.environ.get("BUDILNIK_BUILD_DIR")
+        self.assertTrue(build, "BUDILNIK_BUILD_DIR names the build folder to install")
+        prefix = self.install(build)
+        os.remove(os.path.join(prefix, "share", "budilnik", "sounds", "tada.wav"))
+
+        capture = self.capture()
+        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env,
+                                     os.path.join(prefix, "bin", "budilnik"))
+        self.desktop.click(wid, *OK)
+        self.assert_armed(program, capture, seconds=2.0)
+        alert, alert_maps = self.alert(program, timeout=10)
+        wait_for(capture.heard, timeout=15, what="a sound")
+        plays = capture.settled()
+        self.assertEqual(len(plays), 1)
+        self.assertNotEqual(plays[0], wav_samples(TADA))
+        self.assertEqual(len(plays[0]), vorbis_pcm_size(THEME_ALARM), "the theme's alarm sound")
+        self.assertTrue(any(line.startswith("budilnik: ") and "tada.wav" in line
+                            for line in program.stderr().splitlines()),
+                        f"no line naming tada.wav on stderr: {program.stderr()!r}")
+
+        self.desktop.key(alert, "Return")
+        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.desktop.close("Form1")
+        self.assertEqual(program.wait(10), 0, program.output())
+        self.assertEqual(program.files_left(), [])
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 """The Debian package as dpkg would install it, unpacked into a folder of
 its own. Usage: test_package.py PATH-TO-BUDILNIK Contents|Installed
 
-BUDILNIK_PACKAGE_DIR holds the one .deb; BUDILNIK_SOURCE_TREE and
-BUDILNIK_BUILD_TREE are the trees it was made from, which the installed
+BUDILNIK_PACKAGE_DIR holds the one .deb; BUDILNIK_SOURCE_DIR and
+BUDILNIK_BUILD_DIR are the trees it was made from, which the installed
 program must not need."""
 
 import glob
@@ -34,7 +34,7 @@ def digest(samples):
 
 def trees():
     return [os.path.realpath(os.environ[name])
-            for name in ("BUDILNIK_SOURCE_TREE", "BUDILNIK_BUILD_TREE")]
+            for name in ("BUDILNIK_SOURCE_DIR", "BUDILNIK_BUILD_DIR")]
 
 
 class Unpacked(unittest.TestCase):
@@ -89,7 +89,7 @@ class Installed(Unpacked):
             if not any(tree == top or tree.startswith(top + os.sep) for top in covered):
                 covered.append(tree)
         user = [] if os.geteuid() == 0 else ["--map-current-user"]
-        build_chime = os.path.join(os.environ["BUDILNIK_BUILD_TREE"], "share", "budilnik",
+        build_chime = os.path.join(os.environ["BUDILNIK_BUILD_DIR"], "share", "budilnik",
                                    "sounds", "tada.wav")
         inner = ('for tree; do mount -t tmpfs -o size=64k budilnik-hidden "$tree" || exit 96; done; '
                  f'test ! -e {shlex.quote(build_chime)} || exit 97; '

@@ -1,0 +1,119 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The files that give the program its place on a desktop, checked with the
+tools distributions check them with. Usage:
+check_desktop_files.py SOURCE-DIR BUILD-DIR [TEST]"""
+
+import configparser
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+SOURCE = None
+BUILD = None
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def run(*argv, env=None):
+    return subprocess.run(argv, capture_output=True, text=True, env=env)
+
+
+def desktop_entry(path):
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.optionxform = str
+    entry.read(path, encoding="utf-8")
+    return entry["Desktop Entry"]
+
+
+class Sources(unittest.TestCase):
+    def test_desktop_entry_validates_without_a_remark(self):
+        for entry in self.files("data", ".desktop"):
+            result = run("desktop-file-validate", entry)
+            self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""), entry)
+
+    def test_metainfo_validates_pedantically_without_a_remark(self):
+        metainfo = os.path.join(BUILD, "data", "io.github.budilnik.budilnik.metainfo.xml")
+        result = run("appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", metainfo)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        remarks = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
+        self.assertEqual(remarks, [])
+
+    def test_icons_are_their_drawings_rendered(self):
+        # An edited drawing needs scripts/make-icons.sh run again.
+        with tempfile.TemporaryDirectory() as fresh:
+            subprocess.run([os.path.join(SOURCE, "scripts", "make-icons.sh"), fresh], check=True)
+            for size in ICON_SIZES:
+                name = f"{size}x{size}/apps/io.github.budilnik.budilnik.png"
+                shipped = os.path.join(SOURCE, "data", "icons", name)
+                result = run("compare", "-metric", "AE", shipped, os.path.join(fresh, name), "null:")
+                self.assertEqual((result.returncode, result.stderr), (0, "0"), name)
+
+    def files(self, folder, suffix):
+        found = [os.path.join(SOURCE, folder, name)
+                 for name in sorted(os.listdir(os.path.join(SOURCE, folder))) if name.endswith(suffix)]
+        self.assertTrue(found)
+        return found
+
+
+class Installed(unittest.TestCase):
+    """What `cmake --install` puts in a fresh prefix."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory(prefix="budilnik-prefix-")
+        cls.prefix = cls.folder.name
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
+                       capture_output=True)
+        cls.share = os.path.join(cls.prefix, "share")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_tree_validates_pedantically_without_a_remark(self):
+        # Finds, among others, a launchable with no desktop entry of that name.
+        result = run("appstreamcli", "validate-tree", "--pedantic", "--no-net", "--no-color",
+                     self.prefix)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.stdout.strip(), "✔ Validation was successful.")
+
+    def test_one_id_names_entry_metainfo_and_icons(self):
+        metainfo_folder = os.path.join(self.share, "metainfo")
+        (metainfo,) = os.listdir(metainfo_folder)
+        component = ElementTree.parse(os.path.join(metainfo_folder, metainfo)).getroot()
+        app_id = component.findtext("id")
+        self.assertEqual(metainfo, app_id + ".metainfo.xml")
+        self.assertEqual(component.findtext("launchable"), app_id + ".desktop")
+        self.assertEqual(component.findtext("provides/binary"), "budilnik")
+        self.assertTrue(os.access(os.path.join(self.prefix, "bin", "budilnik"), os.X_OK))
+
+        entry = desktop_entry(os.path.join(self.share, "applications", app_id + ".desktop"))
+        self.assertEqual(entry["Icon"], app_id)
+        self.assertEqual(entry["Exec"], "budilnik")
+        hicolor = os.path.join(self.share, "icons", "hicolor")
+        self.assertTrue(os.path.isfile(os.path.join(hicolor, "scalable", "apps", app_id + ".svg")))
+        for size in ICON_SIZES:
+            png = os.path.join(hicolor, f"{size}x{size}", "apps", app_id + ".png")
+            with self.subTest(size=size):
+                described = run("identify", "-format", "%m %wx%h", png)
+                self.assertEqual(described.stdout, f"PNG {size}x{size}", png)
+
+    def test_manual_pages_render_without_warnings(self):
+        pages = {"man1": "SYNOPSIS", os.path.join("ru", "man1"): "ОБЗОР"}
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+        for folder, heading in pages.items():
+            page = os.path.join(self.share, "man", folder, "budilnik.1")
+            with self.subTest(page=folder):
+                result = run("man", "--warnings", "-l", page, env=environment)
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                self.assertIn(heading, result.stdout)
+                self.assertIn("io.github.budilnik.budilnik", result.stdout)
+
+
+if __name__ == "__main__":
+    SOURCE = sys.argv.pop(1)
+    BUILD = sys.argv.pop(1)
+    unittest.main(verbosity=2)

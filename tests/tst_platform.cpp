@@ -1,0 +1,108 @@
+// SPDX-FileCopyrightText: 2026 The budilnik authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "tapplication.h"
+#include "testmain.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTest>
+
+// Which Qt platform the program asks for. The application object of this
+// test runs on offscreen, chosen explicitly as the user would.
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choice_data();
+    void choice();
+    void explicitChoiceRunsTheApplication();
+    void pluginsTheProgramTries_data();
+    void pluginsTheProgramTries();
+};
+
+void TestPlatform::choice_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("platforms");
+
+    QTest::newRow("unset") << QByteArray() << QByteArray("xcb;wayland");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("xcb;wayland");
+    QTest::newRow("wayland") << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("xcb") << QByteArray("xcb") << QByteArray("xcb");
+    QTest::newRow("offscreen") << QByteArray("offscreen") << QByteArray("offscreen");
+    QTest::newRow("a list of the user's") << QByteArray("wayland;xcb") << QByteArray("wayland;xcb");
+}
+
+void TestPlatform::choice()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, platforms);
+    QCOMPARE(qtPlatformFor(chosen), platforms);
+}
+
+void TestPlatform::explicitChoiceRunsTheApplication()
+{
+    // The suite gives offscreen with options of its own; they stand too.
+    QVERIFY(qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+}
+
+// The real program on a machine with neither an X nor a Wayland display:
+// Qt names each plugin it fails to start, in the order it tried them.
+void TestPlatform::pluginsTheProgramTries_data()
+{
+    QTest::addColumn<QString>("sessionType");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("tried");
+
+    const QStringList preferred{"xcb", "wayland"};
+    // Qt's own default puts wayland first on a Wayland session.
+    QTest::newRow("Wayland session") << "wayland" << QString() << preferred;
+    QTest::newRow("X session") << "x11" << QString() << preferred;
+    QTest::newRow("no session type") << QString() << QString() << preferred;
+    QTest::newRow("empty choice") << "wayland" << "" << preferred;
+    QTest::newRow("the user's choice") << "x11" << "wayland" << QStringList{"wayland"};
+}
+
+void TestPlatform::pluginsTheProgramTries()
+{
+    QFETCH(QString, sessionType);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, tried);
+
+    const QString program = qEnvironmentVariable("BUDILNIK_PROGRAM");
+    QVERIFY2(!program.isEmpty(), "BUDILNIK_PROGRAM names the program");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
+        environment.remove(QString::fromLatin1(name));
+    if (!sessionType.isNull())
+        environment.insert("XDG_SESSION_TYPE", sessionType);
+    if (!chosen.isNull())
+        environment.insert("QT_QPA_PLATFORM", chosen);
+    // Nowhere to connect to, so each plugin Qt tries fails and is named.
+    environment.insert("XDG_RUNTIME_DIR", QDir::tempPath());
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
+
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    static const QRegularExpression failed(
+        QStringLiteral("Could not load the Qt platform plugin \"([^\"]+)\""));
+    QStringList attempts;
+    for (auto match = failed.globalMatch(output); match.hasNext();)
+        attempts << match.next().captured(1);
+    QCOMPARE(attempts, tried);
+}
+
+BUDILNIK_TEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
