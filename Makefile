@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # make run      install what is missing to build and run, build, start the program
 # make test     install what is missing, build, run the whole suite
 # make package  build the Debian package into build/: a Release build for

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up time, idle and armed cost, and alarm-to-sound latency of the real
 program on a private X desktop:  scripts/benchmark.py build/budilnik
 

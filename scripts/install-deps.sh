@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs whatever of the named groups of debian-packages.txt is missing:
 #   scripts/install-deps.sh build run
 set -eu

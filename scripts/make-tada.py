@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes data/tada.wav, the alarm chime: a rising major triad of soft bells
 with a short shimmer, 16-bit PCM mono at 44.1 kHz (libcanberra reads 8- and
 16-bit PCM only)."""

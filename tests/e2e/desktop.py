@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private X desktop for driving the real program: Xvfb, openbox, the
 accessibility bus, and the program under libfaketime.
 

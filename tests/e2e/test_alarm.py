@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An alarm on the real program, set with the mouse and the keyboard, heard
 through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST]
 The tests of an installed copy install the build folder given in

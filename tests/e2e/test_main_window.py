@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's main window on an X desktop, read through AT-SPI and
 the screen. Usage: test_main_window.py PATH-TO-BUDILNIK"""
 
