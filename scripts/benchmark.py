@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up time, idle and armed cost, and alarm-to-sound latency of the real
-program on a private X desktop:  scripts/benchmark.py build/budilnik
+program on a private X desktop:  scripts/benchmark.py build/bin/budilnik
 
 Accessibility is left off, as for a user without a screen reader. The sound
 goes to ALSA's file plugin, whose files show when the first sample came."""

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Screenshots of the real program for the README, each made on a private X
-desktop with the clock set: scripts/screenshots.py build/budilnik"""
+desktop with the clock set: scripts/screenshots.py build/bin/budilnik"""
 
 import os
 import subprocess

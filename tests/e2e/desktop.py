@@ -12,6 +12,7 @@ to one window with `xdotool --window` is synthetic, stays held in the
 server and auto-repeats into whatever window has the focus next.
 """
 
+import hashlib
 import os
 import shutil
 import signal
@@ -399,6 +400,12 @@ exec cat > "{self.folder}/play-$n.raw"
 def wav_samples(path):
     with wave.open(path) as wav:
         return wav.readframes(wav.getnframes())
+
+
+def digest(samples):
+    """Length and hash of a play's bytes: plays compared this way fail with a
+    short message, not a diff of a megabyte."""
+    return len(samples), hashlib.sha256(samples).hexdigest()[:16]
 
 
 def wav_data_size(path):

@@ -18,7 +18,7 @@ import time
 import unittest
 
 from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, holds, wait_for, wav_samples)
+                     alsa_config, digest, holds, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -94,7 +94,7 @@ class Alarm(unittest.TestCase):
     def assert_chime_played(self, capture):
         """Played once and whole: the captured samples are exactly our chime's."""
         wait_for(capture.heard, timeout=15, what="the chime")
-        self.assertEqual(capture.settled(), [wav_samples(TADA)])
+        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
 
     def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
         """After an acknowledgement: the main window, and only it, is back
@@ -231,7 +231,7 @@ class Alarm(unittest.TestCase):
         wait_for(capture.heard, timeout=15, what="a sound")
         plays = capture.settled()
         self.assertEqual(len(plays), 1)
-        self.assertNotEqual(plays[0], wav_samples(TADA))
+        self.assertNotEqual(digest(plays[0]), digest(wav_samples(TADA)))
         self.assertEqual(len(plays[0]), vorbis_pcm_size(THEME_ALARM), "the theme's alarm sound")
         self.assertTrue(any(line.startswith("budilnik: ") and "tada.wav" in line
                             for line in program.stderr().splitlines()),

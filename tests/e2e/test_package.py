@@ -8,7 +8,6 @@ BUDILNIK_BUILD_DIR are the trees it was made from, which the installed
 program must not need."""
 
 import glob
-import hashlib
 import os
 import shlex
 import subprocess
@@ -16,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, SoundCapture, wait_for, wav_samples
+from desktop import OK, Desktop, Program, SoundCapture, digest, wait_for, wav_samples
 
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 
@@ -26,10 +25,6 @@ def package():
     if len(found) != 1:
         raise AssertionError(f"expected one package, found {found}")
     return found[0]
-
-
-def digest(samples):
-    return len(samples), hashlib.sha256(samples).hexdigest()
 
 
 def trees():

@@ -16,7 +16,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, SoundCapture, holds, wait_for, wav_samples
+from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds, wait_for,
+                     wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -255,7 +256,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
         wait_for(capture.heard, timeout=15, what="the chime")
-        self.assertEqual(capture.settled(), [wav_samples(TADA)])
+        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
         holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
               what="the alert, its chime played once")
 
