@@ -472,68 +472,71 @@ void TestComponents::buttonKeyRepeat()
     }
 }
 
-// OK of the alert brings back the clock with its own OK focused. Enter held
-// on the first must not press the second with its repeats.
-void TestComponents::heldEnterActsInOneWindow()
+// OK of the alert brings back the clock with its own OK focused: two forms,
+// the first one's button showing the second, whose button has the focus.
+struct HandOver
 {
     TForm first;
-    auto *firstButton = new TButton(&first);
     TForm second;
-    second.move(400, 0);
-    auto *secondButton = new TButton(&second);
-    connect(firstButton, &TButton::clicked, &first, [&] {
-        first.hide();
-        second.present();
-    });
-    first.show();
-    QVERIFY(QTest::qWaitForWindowActive(&first));
-    firstButton->setFocus(Qt::TabFocusReason);
-    QSignalSpy firstSpy(firstButton, &TButton::clicked);
-    QSignalSpy secondSpy(secondButton, &TButton::clicked);
+    TButton *firstButton = new TButton(&first);
+    TButton *secondButton = new TButton(&second);
+
+    bool handedOver()
+    {
+        second.move(400, 0);
+        QObject::connect(firstButton, &TButton::clicked, &first, [this] {
+            first.hide();
+            second.present();
+        });
+        first.show();
+        if (!QTest::qWaitForWindowActive(&first))
+            return false;
+        firstButton->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+};
+
+// Enter held on the first button must not press the second with its repeats.
+void TestComponents::heldEnterActsInOneWindow()
+{
+    HandOver forms;
+    QVERIFY(forms.handedOver());
+    QSignalSpy firstSpy(forms.firstButton, &TButton::clicked);
+    QSignalSpy secondSpy(forms.secondButton, &TButton::clicked);
 
     sendKeys(Qt::Key_Return, QStringLiteral("P"));
     QCOMPARE(firstSpy.count(), 1);
-    QVERIFY(QTest::qWaitForWindowActive(&second));
-    QTRY_COMPARE(QApplication::focusWidget(), secondButton);
+    QVERIFY(QTest::qWaitForWindowActive(&forms.second));
+    QTRY_COMPARE(QApplication::focusWidget(), forms.secondButton);
     sendKeys(Qt::Key_Return, QStringLiteral("rprprpR"));
     QTest::qWait(100);
     QCOMPARE(secondSpy.count(), 0);
-    QVERIFY(second.isVisible() && !first.isVisible());
+    QVERIFY(forms.second.isVisible() && !forms.first.isVisible());
 }
 
 // The same on X, where a repeat is a release and a press at one moment: Qt
 // leaves the press unmarked when the two reach different windows.
 void TestComponents::unmarkedRepeatActsInOneWindow()
 {
-    TForm first;
-    auto *firstButton = new TButton(&first);
-    TForm second;
-    second.move(400, 0);
-    auto *secondButton = new TButton(&second);
-    connect(firstButton, &TButton::clicked, &first, [&] {
-        first.hide();
-        second.present();
-    });
-    first.show();
-    QVERIFY(QTest::qWaitForWindowActive(&first));
-    firstButton->setFocus(Qt::TabFocusReason);
-    QSignalSpy secondSpy(secondButton, &TButton::clicked);
+    HandOver forms;
+    QVERIFY(forms.handedOver());
+    QSignalSpy secondSpy(forms.secondButton, &TButton::clicked);
 
     const auto send = [](QWidget *to, QEvent::Type type, quint64 time) {
         QKeyEvent event(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         event.setTimestamp(time);
         QApplication::sendEvent(to, &event);
     };
-    send(firstButton, QEvent::KeyPress, 1000);
-    QVERIFY(QTest::qWaitForWindowActive(&second));
-    send(firstButton, QEvent::KeyRelease, 1600); // still on its way to the first
-    send(secondButton, QEvent::KeyPress, 1600);
-    send(secondButton, QEvent::KeyRelease, 1640);
-    send(secondButton, QEvent::KeyPress, 1640);
-    send(secondButton, QEvent::KeyRelease, 1700); // let go
+    send(forms.firstButton, QEvent::KeyPress, 1000);
+    QVERIFY(QTest::qWaitForWindowActive(&forms.second));
+    send(forms.firstButton, QEvent::KeyRelease, 1600); // still on its way to the first
+    send(forms.secondButton, QEvent::KeyPress, 1600);
+    send(forms.secondButton, QEvent::KeyRelease, 1640);
+    send(forms.secondButton, QEvent::KeyPress, 1640);
+    send(forms.secondButton, QEvent::KeyRelease, 1700); // let go
     QCOMPARE(secondSpy.count(), 0);
 
-    send(secondButton, QEvent::KeyPress, 2500); // a new press
+    send(forms.secondButton, QEvent::KeyPress, 2500); // a new press
     QCOMPARE(secondSpy.count(), 1);
 }
 
