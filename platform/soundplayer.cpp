@@ -222,7 +222,7 @@ struct SoundPlayer::Worker
         ca_proplist *properties = nullptr;
         canberra.proplistCreate(&properties);
         canberra.proplistSets(properties, CA_PROP_APPLICATION_NAME, "budilnik");
-        canberra.proplistSets(properties, CA_PROP_APPLICATION_ID, "io.github.budilnik.budilnik");
+        canberra.proplistSets(properties, CA_PROP_APPLICATION_ID, BUDILNIK_APP_ID);
         canberra.changeProps(context, properties);
         canberra.proplistDestroy(properties);
         return CA_SUCCESS;

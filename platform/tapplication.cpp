@@ -40,7 +40,7 @@ TApplication::TApplication()
     : QApplication(withPlatformChosen(argc), argv)
 {
     setApplicationName(QString::fromLatin1(name));
-    const QString id = QStringLiteral("io.github.budilnik.budilnik");
+    const QString id = QStringLiteral(BUDILNIK_APP_ID);
     setDesktopFileName(id);
     // Every form takes this icon: the installed theme's, else the PNGs built
     // into the program, so a program run from its build tree shows it too.
