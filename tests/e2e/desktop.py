@@ -313,6 +313,17 @@ class MapWatch:
         return self._text().count("MapNotify event")
 
 
+def install_build(build, prefix, strip=False):
+    """Installs a build tree into prefix with `cmake --install`, of the
+    configuration under test (BUDILNIK_CONFIG) where the build has several.
+    Returns prefix."""
+    config = os.environ.get("BUDILNIK_CONFIG")
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix,
+                    *(["--strip"] if strip else []), *(["--config", config] if config else [])],
+                   check=True, capture_output=True)
+    return prefix
+
+
 def alsa_config(folder, capture=None):
     """An ALSA configuration that writes what is played to capture, or, with
     none, points at a sound card that does not exist. Returns the program's

@@ -11,14 +11,13 @@ may not get that window mapped.)"""
 
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, digest, holds, wait_for, wav_samples)
+                     alsa_config, digest, holds, install_build, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -196,12 +195,7 @@ class Alarm(unittest.TestCase):
     def install(self, build):
         """Installs the build as the README does, stripped, and of the
         configuration under test where the build has several."""
-        prefix = os.path.join(self.scratch.name, "prefix")
-        config = os.environ.get("BUDILNIK_CONFIG")
-        subprocess.run(["cmake", "--install", build, "--prefix", prefix, "--strip",
-                        *(["--config", config] if config else [])],
-                       check=True, capture_output=True)
-        return prefix
+        return install_build(build, os.path.join(self.scratch.name, "prefix"), strip=True)
 
     def test_installed_program_plays_its_own_chime(self):
         # Installed away from the build tree, the program finds the chime in

@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, holds, wait_for
+from desktop import OK, Desktop, Program, holds, install_build, wait_for
 
 BINARY = None
 BUILD_DIR = None
@@ -180,9 +180,7 @@ class WindowIcon(unittest.TestCase):
     def test_installed_program_takes_theme_icon(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
-        prefix = os.path.join(scratch.name, "prefix")
-        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
-                       capture_output=True)
+        prefix = install_build(BUILD_DIR, os.path.join(scratch.name, "prefix"))
         theme = os.path.join(prefix, "share", "icons", "hicolor")
         # A theme's icon of its own at one size shows which copy Qt took.
         solid_png(os.path.join(theme, f"{SMALL}x{SMALL}", "apps", APP_ID + ".png"), SMALL,
