@@ -253,6 +253,12 @@ void TestAlarm::clockJumps_data()
                                           << QList{at(7, 1, 40), at(8, 30, 0), at(8, 30, 3)} << 1;
     QTest::newRow("jump over it before the first tick") << at(7, 1, 59) << QTime(7, 2)
                                                         << QList{at(7, 5, 0)} << 0;
+    // Armed inside the alarm minute, and no tick comes in the rest of it.
+    QTest::newRow("armed in the minute, then a suspend") << at(7, 2, 10) << QTime(7, 2)
+                                                         << QList{at(8, 0, 0), at(8, 0, 3)} << 0;
+    QTest::newRow("armed in the last 3 s of the minute")
+        << QDateTime(day, QTime(0, 0, 58, 600)) << QTime(0, 0)
+        << QList{QDateTime(day, QTime(0, 1, 1, 600)), QDateTime(day, QTime(0, 1, 4, 600))} << 0;
     QTest::newRow("jump into the minute") << at(6, 0, 10) << QTime(7, 2)
                                           << QList{at(6, 0, 13), at(7, 2, 30)} << 1;
     QTest::newRow("jump short of the minute") << at(6, 0, 10) << QTime(7, 2)
