@@ -15,8 +15,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -70,15 +68,10 @@ bool isFileFault(int error)
     return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTSUPPORTED;
 }
 
-// Whether libcanberra plays through its ALSA driver: asked for by name, or
-// chosen by libcanberra itself, which then has its ALSA module loaded. A
-// failure there is not mended by asking for ALSA again.
-bool alsaAskedFor()
-{
-    const char *driver = std::getenv("CANBERRA_DRIVER");
-    return driver && std::string_view(driver).substr(0, std::strcspn(driver, ",:")) == "alsa";
-}
-
+// Whether libcanberra plays through its ALSA driver, named in
+// CANBERRA_DRIVER or chosen by itself: a context loads its driver's module
+// and keeps it while it lives. A failure there is not mended by asking for
+// ALSA again.
 bool alsaModuleLoaded()
 {
     return dl_iterate_phdr(
@@ -320,7 +313,7 @@ struct SoundPlayer::Worker
         }
         // The device: open the sound system afresh, through ALSA if it was
         // not ALSA that failed.
-        const bool wasAlsa = throughAlsa || alsaAskedFor() || alsaModuleLoaded();
+        const bool wasAlsa = throughAlsa || alsaModuleLoaded();
         close();
         if (!wasAlsa) {
             chosenDriverError = error;

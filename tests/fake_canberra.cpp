@@ -8,8 +8,9 @@
 //
 // Drivers as libcanberra has them: the one set on the context, else
 // CANBERRA_DRIVER, else its own choice, FAKE_CANBERRA_CHOOSES ("pulse" if
-// unset), whose module it loads from FAKE_CANBERRA_MODULES as
-// libcanberra-NAME.so when that folder is given. A context opens at its first
+// unset). The driver's module is loaded from FAKE_CANBERRA_MODULES as
+// libcanberra-NAME.so when that folder is given, and kept while the context
+// lives. A context opens at its first
 // play, logged as "open DRIVER". FAKE_CANBERRA_FAILS lists drivers whose
 // every play fails, as "pulse=notavailable alsa=invalid".
 //
@@ -116,13 +117,11 @@ void open(ca_context *context)
     if (context->opened)
         return;
     context->opened = true;
-    if (context->driver.empty()) {
+    if (context->driver.empty())
         context->driver = environment("FAKE_CANBERRA_CHOOSES", "pulse");
-        const std::string modules = environment("FAKE_CANBERRA_MODULES");
-        if (!modules.empty())
-            context->module = dlopen((modules + "/libcanberra-" + context->driver + ".so").c_str(),
-                                     RTLD_NOW | RTLD_LOCAL);
-    }
+    const std::string modules = environment("FAKE_CANBERRA_MODULES");
+    if (!modules.empty())
+        context->module = dlopen((modules + "/libcanberra-" + context->driver + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
     log("open " + context->driver);
 }
 

@@ -113,17 +113,17 @@ public:
         if (!failOnce.isEmpty())
             environment.insert("FAKE_CANBERRA_FAIL_ONCE", failOnce);
     }
+    // The fake, and its drivers as modules it loads for a context.
     bool installFake()
     {
-        QFile::remove(path("lib/libcanberra.so.0"));
-        return QFile::copy(FAKE_CANBERRA, path("lib/libcanberra.so.0"));
-    }
-    // The fake's own drivers, as modules it loads when it chooses one.
-    bool installFakeModules()
-    {
         environment.insert("FAKE_CANBERRA_MODULES", path("lib/modules"));
-        return QFile::copy(FAKE_CANBERRA, path("lib/modules/libcanberra-pulse.so"))
-            && QFile::copy(FAKE_CANBERRA, path("lib/modules/libcanberra-alsa.so"));
+        for (const char *file : {"lib/libcanberra.so.0", "lib/modules/libcanberra-pulse.so",
+                                    "lib/modules/libcanberra-alsa.so"}) {
+            QFile::remove(path(file));
+            if (!QFile::copy(FAKE_CANBERRA, path(file)))
+                return false;
+        }
+        return true;
     }
     bool installBrokenLibrary()
     {
@@ -548,7 +548,6 @@ void TestSound::eachFaultGivesOneTrueLine()
     Installed program;
     program.useFake();
     QVERIFY(program.installFake());
-    QVERIFY(program.installFakeModules());
     if (chime == "ours")
         QVERIFY(program.installChime());
     else if (chime != "none")
