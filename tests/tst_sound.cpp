@@ -59,6 +59,9 @@ public:
             client.write("autospawn = no\n");
         environment = QProcessEnvironment::systemEnvironment();
         environment.remove("LD_LIBRARY_PATH");
+        // libpulse also finds a desktop's server through the X display.
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
         environment.insert("HOME", path("home"));
         environment.insert("XDG_CONFIG_HOME", path("home/.config"));
         environment.insert("XDG_CACHE_HOME", path("home/.cache"));
