@@ -9,7 +9,8 @@
 inline constexpr unsigned SND_ASYNC = 0x0001; // return at once, play in the background
 
 // Looks the name up in the program's sound folder and plays it; a name not
-// found there plays the desktop's alarm sound instead. Returns whether the
+// found there, or a file that cannot be played, plays the desktop's alarm
+// sound instead. Returns whether the
 // request was taken; the sound itself may still fail to play, which is
 // reported on standard error.
 bool PlaySoundA(const char *name, void *module, unsigned flags);

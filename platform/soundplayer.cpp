@@ -10,12 +10,16 @@
 
 #include <canberra.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -37,10 +41,7 @@ std::string quoted(const QByteArray &text)
     return '"' + text.toStdString() + '"';
 }
 
-void cannotPlay(const QByteArray &name, const std::string &reason)
-{
-    warn("cannot play " + quoted(name) + ": " + reason);
-}
+const std::string Fallback = quoted(SoundPlayer::FallbackEvent);
 
 // The theme's fallback as a file, looked up as libcanberra does for the
 // default theme (each data folder in XDG order, the stereo profile). Left to
@@ -59,12 +60,36 @@ QString themeSound()
     return {};
 }
 
+// Faults of the file itself, which another device would not mend: an empty
+// or damaged file, or a format libcanberra cannot read (it takes 8- and
+// 16-bit PCM WAV and Vorbis).
+bool isFileFault(int error)
+{
+    return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTSUPPORTED;
+}
+
+// Whether libcanberra plays through its ALSA driver, named in
+// CANBERRA_DRIVER or chosen by itself: a context loads its driver's module
+// and keeps it while it lives. A failure there is not mended by asking for
+// ALSA again.
+bool alsaModuleLoaded()
+{
+    return dl_iterate_phdr(
+               [](dl_phdr_info *info, std::size_t, void *) {
+                   const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+                   return int(path.substr(path.rfind('/') + 1) == "libcanberra-alsa.so");
+               },
+               nullptr)
+        != 0;
+}
+
 // One request, resolved on the caller's side.
 struct Request
 {
-    QByteArray name;        // as asked for, for the messages
-    QByteArray file;        // what to play; empty when there is nothing
-    QByteArray missingFrom; // the sound folder, when the name is not in it
+    QByteArray name;   // as asked for, for the messages
+    QByteArray chime;  // the file in the sound folder; empty when it is not there
+    QByteArray folder; // the sound folder
+    QByteArray theme;  // the theme's alarm sound; empty when the theme has none
 };
 
 // libcanberra, loaded on first use.
@@ -73,6 +98,7 @@ struct Canberra
     void *library = nullptr;
     decltype(&ca_context_create) create = nullptr;
     decltype(&ca_context_destroy) destroy = nullptr;
+    decltype(&ca_context_set_driver) setDriver = nullptr;
     decltype(&ca_context_change_props_full) changeProps = nullptr;
     decltype(&ca_context_cancel) cancel = nullptr;
     decltype(&ca_context_play_full) play = nullptr;
@@ -95,10 +121,10 @@ struct Canberra
             return function != nullptr;
         };
         if (resolve(create, "ca_context_create") && resolve(destroy, "ca_context_destroy")
-            && resolve(changeProps, "ca_context_change_props_full") && resolve(cancel, "ca_context_cancel")
-            && resolve(play, "ca_context_play_full") && resolve(proplistCreate, "ca_proplist_create")
-            && resolve(proplistSets, "ca_proplist_sets") && resolve(proplistDestroy, "ca_proplist_destroy")
-            && resolve(strerror, "ca_strerror"))
+            && resolve(setDriver, "ca_context_set_driver") && resolve(changeProps, "ca_context_change_props_full")
+            && resolve(cancel, "ca_context_cancel") && resolve(play, "ca_context_play_full")
+            && resolve(proplistCreate, "ca_proplist_create") && resolve(proplistSets, "ca_proplist_sets")
+            && resolve(proplistDestroy, "ca_proplist_destroy") && resolve(strerror, "ca_strerror"))
             return {};
         const std::string error = loaderError();
         dlclose(library);
@@ -117,20 +143,47 @@ struct Canberra
 
 // Owns the thread's side, which runs to the end of the program: libcanberra
 // may call back at any time, so the worker is never destroyed.
+//
+// A request walks these steps, and says one line only where it ends in a
+// fault or plays something else than was asked for:
+// - the chime, with the driver libcanberra chooses;
+// - a device fault with a driver other than ALSA: once more, through ALSA
+//   (with no sound server, libcanberra's PulseAudio driver fails and ALSA is
+//   never tried, though it would play);
+// - a chime missing, or there but not playable: the theme's alarm sound.
 struct SoundPlayer::Worker
 {
+    // Each play is an attempt of its own; the finish callback names it, so
+    // a late callback of one replaced or retried is told apart.
+    struct Ended
+    {
+        std::uint64_t attempt;
+        int error;
+    };
+
     std::mutex mutex;
     std::condition_variable wake;
     std::optional<Request> pending;
-    QByteArray playing; // the name of the sound last started
-    bool failed = false; // it failed on its way: open the sound system afresh
+    std::deque<Ended> ended;
+
+    // The worker thread's own.
     SoundPlayer *owner;
     Canberra canberra;
     ca_context *context = nullptr;
+    bool throughAlsa = false;       // the context was asked for ALSA
+    std::uint64_t attempt = 0;      // of the play in progress
+    std::optional<Request> current; // the request in progress
+    bool onTheme = false;           // playing the theme's sound in the chime's place
+    bool saidTheme = false;         // and said so
+    std::string chimeFault;         // why the chime gave way to the theme's sound
+    int chosenDriverError = 0;      // how libcanberra's own driver failed, before ALSA
+
+    inline static Worker *running = nullptr;
 
     explicit Worker(SoundPlayer *player)
         : owner(player)
     {
+        running = this;
     }
 
     void finish(int error)
@@ -139,78 +192,163 @@ struct SoundPlayer::Worker
                                   Qt::QueuedConnection);
     }
 
-    // On libcanberra's thread.
+    // On libcanberra's thread, or inside a play on the worker's.
     static void done(ca_context *, std::uint32_t, int error, void *data)
     {
-        auto *worker = static_cast<Worker *>(data);
-        if (error != CA_SUCCESS && error != CA_ERROR_CANCELED) {
-            QByteArray name;
-            {
-                std::lock_guard lock(worker->mutex);
-                worker->failed = true;
-                name = worker->playing;
-            }
-            cannotPlay(name, std::string("libcanberra: ") + worker->canberra.strerror(error));
+        Worker *worker = running;
+        {
+            std::lock_guard lock(worker->mutex);
+            worker->ended.push_back({reinterpret_cast<std::uintptr_t>(data), error});
         }
-        worker->finish(error);
+        worker->wake.notify_one();
     }
 
     void run()
     {
         for (;;) {
-            Request request;
-            bool reopen = false;
+            std::optional<Request> request;
+            Ended end{};
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return pending.has_value(); });
-                request = *std::exchange(pending, std::nullopt);
-                playing = request.name;
-                reopen = std::exchange(failed, false);
+                wake.wait(lock, [this] { return pending.has_value() || !ended.empty(); });
+                if (pending) {
+                    request = std::exchange(pending, std::nullopt);
+                } else {
+                    end = ended.front();
+                    ended.pop_front();
+                }
             }
-            if (!request.missingFrom.isEmpty())
-                warn("no " + quoted(request.name) + " in " + request.missingFrom.toStdString()
-                     + ", playing the sound theme's " + quoted(FallbackEvent) + " instead");
-            if (request.file.isEmpty()) {
-                cannotPlay(request.name, "the sound theme has no " + quoted(FallbackEvent) + " either");
-                finish(CA_ERROR_NOTFOUND);
-                continue;
-            }
-            if (reopen)
-                close();
-            const int error = play(request);
-            if (error != CA_SUCCESS)
-                finish(error);
+            if (request)
+                begin(std::move(*request));
+            else if (current && end.attempt == attempt)
+                end.error == CA_SUCCESS ? conclude(CA_SUCCESS) : failed(end.error);
         }
     }
 
-    int play(const Request &request)
+    void begin(Request request)
     {
+        if (current) {
+            if (context)
+                canberra.cancel(context, SoundId);
+            conclude(CA_ERROR_CANCELED);
+        }
+        current = std::move(request);
+        onTheme = current->chime.isEmpty();
+        saidTheme = false;
+        chosenDriverError = 0;
+        chimeFault.clear();
+        if (onTheme) {
+            chimeFault = "it is not in " + current->folder.toStdString();
+            if (current->theme.isEmpty()) {
+                noTheme();
+                conclude(CA_ERROR_NOTFOUND);
+                return;
+            }
+        }
+        start();
+    }
+
+    // Plays the request's present file; a fault is handled at once.
+    void start()
+    {
+        ++attempt;
         if (!context) {
             if (const std::string error = canberra.load(); !error.empty()) {
-                cannotPlay(request.name, "cannot load libcanberra: " + error);
-                return CA_ERROR_NOTAVAILABLE;
+                say("cannot load libcanberra: " + error);
+                conclude(CA_ERROR_NOTAVAILABLE);
+                return;
             }
             if (const int error = open(); error != CA_SUCCESS) {
-                cannotPlay(request.name, std::string("libcanberra: ") + canberra.strerror(error));
-                return error;
+                say("libcanberra: " + std::string(canberra.strerror(error)));
+                conclude(error);
+                return;
             }
         }
         canberra.cancel(context, SoundId);
         ca_proplist *properties = nullptr;
         canberra.proplistCreate(&properties);
-        canberra.proplistSets(properties, CA_PROP_MEDIA_FILENAME, request.file.constData());
+        canberra.proplistSets(properties, CA_PROP_MEDIA_FILENAME,
+                              (onTheme ? current->theme : current->chime).constData());
         // An alarm, not an event sound: the desktop's often muted
         // system-sounds volume must not silence it.
         canberra.proplistSets(properties, CA_PROP_MEDIA_ROLE, "alarm");
         // Nothing kept in the sound server either.
         canberra.proplistSets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-        const int error = canberra.play(context, SoundId, properties, &Worker::done, this);
+        const int error = canberra.play(context, SoundId, properties, &Worker::done,
+                                        reinterpret_cast<void *>(std::uintptr_t(attempt)));
         canberra.proplistDestroy(properties);
         if (error != CA_SUCCESS) {
-            cannotPlay(request.name, std::string("libcanberra: ") + canberra.strerror(error));
-            close();
+            ++attempt; // whatever the callback says of it now is answered here
+            failed(error);
+        } else if (onTheme && !saidTheme) {
+            saidTheme = true;
+            if (current->chime.isEmpty())
+                warn("no " + quoted(current->name) + " in " + current->folder.toStdString()
+                     + ", playing the sound theme's " + Fallback + " instead");
+            else
+                warn("cannot play " + quoted(current->name) + ": " + chimeFault
+                     + "; playing the sound theme's " + Fallback + " instead");
         }
-        return error;
+    }
+
+    void failed(int error)
+    {
+        if (error == CA_ERROR_CANCELED) {
+            conclude(error);
+            return;
+        }
+        const std::string reason = std::string("libcanberra: ") + canberra.strerror(error);
+        if (isFileFault(error)) {
+            if (onTheme) {
+                say(reason);
+                conclude(error);
+            } else if (chimeFault = reason; current->theme.isEmpty()) {
+                noTheme();
+                conclude(error);
+            } else {
+                onTheme = true;
+                start();
+            }
+            return;
+        }
+        // The device: open the sound system afresh, through ALSA if it was
+        // not ALSA that failed.
+        const bool wasAlsa = throughAlsa || alsaModuleLoaded();
+        close();
+        if (!wasAlsa) {
+            chosenDriverError = error;
+            throughAlsa = true;
+            start();
+            return;
+        }
+        throughAlsa = false;
+        say(chosenDriverError == CA_SUCCESS
+                ? reason
+                : std::string("libcanberra: ") + canberra.strerror(chosenDriverError) + ", and through ALSA: "
+                    + canberra.strerror(error));
+        conclude(error);
+    }
+
+    // The one line of a request that ends in a fault.
+    void say(const std::string &reason)
+    {
+        if (onTheme)
+            warn("cannot play " + quoted(current->name) + " (" + chimeFault + "), nor the sound theme's "
+                 + Fallback + ": " + reason);
+        else
+            warn("cannot play " + quoted(current->name) + ": " + reason);
+    }
+
+    void noTheme()
+    {
+        warn("cannot play " + quoted(current->name) + ": " + chimeFault + ", and the sound theme has no " + Fallback
+             + " either");
+    }
+
+    void conclude(int error)
+    {
+        current.reset();
+        finish(error);
     }
 
     int open()
@@ -219,6 +357,8 @@ struct SoundPlayer::Worker
             context = nullptr;
             return error;
         }
+        if (throughAlsa)
+            canberra.setDriver(context, "alsa");
         ca_proplist *properties = nullptr;
         canberra.proplistCreate(&properties);
         canberra.proplistSets(properties, CA_PROP_APPLICATION_NAME, "budilnik");
@@ -266,11 +406,9 @@ void SoundPlayer::play(const QString &name)
 {
     Request request;
     request.name = name.toLocal8Bit();
-    request.file = QFile::encodeName(resolve(name));
-    if (request.file.isEmpty()) {
-        request.missingFrom = QFile::encodeName(soundFolder());
-        request.file = QFile::encodeName(themeSound());
-    }
+    request.chime = QFile::encodeName(resolve(name));
+    request.folder = QFile::encodeName(soundFolder());
+    request.theme = QFile::encodeName(themeSound());
     // Never throws into the caller: the alert shows whatever the sound does.
     if (!m_worker) {
         try {
@@ -278,7 +416,7 @@ void SoundPlayer::play(const QString &name)
             std::thread([worker] { worker->run(); }).detach();
             m_worker = std::move(worker);
         } catch (const std::exception &error) {
-            cannotPlay(request.name, std::string("cannot start the sound thread: ") + error.what());
+            warn("cannot play " + quoted(request.name) + ": cannot start the sound thread: " + error.what());
             return;
         }
     }

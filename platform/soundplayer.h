@@ -11,14 +11,17 @@
 // Plays sounds through libcanberra (PulseAudio or PipeWire where one runs,
 // ALSA otherwise) on a thread of its own, so nothing here waits on the
 // sound system. libcanberra is loaded at the first request, not before.
-// A sound that cannot be played is reported on standard error, and the next
-// request opens the sound system afresh.
+// Where the driver libcanberra chose fails, the sound is tried once more
+// through ALSA; a sound missing or not playable gives way to the theme's
+// alarm sound. Each fault is one line on standard error, and after a
+// failure the next request opens the sound system afresh.
 class SoundPlayer : public QObject
 {
     Q_OBJECT
 
 public:
-    // The desktop theme's sound for a name that is not in the sound folder.
+    // The desktop theme's sound for a name that is not in the sound folder,
+    // or cannot be played from it.
     static constexpr const char *FallbackEvent = "alarm-clock-elapsed";
 
     // The program's one player: one thread, one sound at a time.

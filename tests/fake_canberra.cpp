@@ -5,17 +5,37 @@
 // each call to the file named by FAKE_CANBERRA_LOG, and fails one step once
 // when FAKE_CANBERRA_FAIL_ONCE names it: "create", "play" (at once) or
 // "done" (reported through the finish callback).
+//
+// Drivers as libcanberra has them: the one set on the context, else
+// CANBERRA_DRIVER, else its own choice, FAKE_CANBERRA_CHOOSES ("pulse" if
+// unset). The driver's module is loaded from FAKE_CANBERRA_MODULES as
+// libcanberra-NAME.so when that folder is given, and kept while the context
+// lives. A context opens at its first
+// play, logged as "open DRIVER". FAKE_CANBERRA_FAILS lists drivers whose
+// every play fails, as "pulse=notavailable alsa=invalid".
+//
+// Files are read as libcanberra's reader would judge them: missing is "not
+// found", empty or unknown is "corrupt", and a WAV other than 8- or 16-bit
+// PCM is "not supported". Vorbis ("OggS") plays.
 #include <canberra.h>
 
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 
 struct ca_context
 {
+    std::string driver;
+    bool opened = false;
+    void *module = nullptr;
 };
 
 struct ca_proplist
@@ -59,6 +79,52 @@ bool failsNow(const char *step)
     return true;
 }
 
+std::string environment(const char *name, const char *otherwise = "")
+{
+    const char *value = std::getenv(name);
+    return value ? value : otherwise;
+}
+
+// How a driver's plays fail, from FAKE_CANBERRA_FAILS, or CA_SUCCESS.
+int driverFault(const std::string &driver)
+{
+    const std::string faults = ' ' + environment("FAKE_CANBERRA_FAILS") + ' ';
+    for (const auto &[name, code] : {std::pair{"notavailable", CA_ERROR_NOTAVAILABLE},
+                                     std::pair{"invalid", CA_ERROR_INVALID}})
+        if (faults.find(' ' + driver + '=' + name + ' ') != std::string::npos)
+            return code;
+    return CA_SUCCESS;
+}
+
+int readFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return CA_ERROR_NOTFOUND;
+    const std::string head(std::istreambuf_iterator<char>(file), {});
+    if (head.compare(0, 4, "OggS") == 0)
+        return CA_SUCCESS;
+    if (head.size() < 44 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 8, "WAVEfmt ") != 0)
+        return CA_ERROR_CORRUPT;
+    auto word = [&head](std::size_t at) { return unsigned(std::uint8_t(head[at])) | unsigned(std::uint8_t(head[at + 1])) << 8; };
+    const unsigned format = word(20);
+    const unsigned bits = word(34);
+    return format == 1 && (bits == 8 || bits == 16) ? CA_SUCCESS : CA_ERROR_NOTSUPPORTED;
+}
+
+void open(ca_context *context)
+{
+    if (context->opened)
+        return;
+    context->opened = true;
+    if (context->driver.empty())
+        context->driver = environment("FAKE_CANBERRA_CHOOSES", "pulse");
+    const std::string modules = environment("FAKE_CANBERRA_MODULES");
+    if (!modules.empty())
+        context->module = dlopen((modules + "/libcanberra-" + context->driver + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    log("open " + context->driver);
+}
+
 } // namespace
 
 extern "C" {
@@ -69,13 +135,26 @@ int ca_context_create(ca_context **context)
     if (failsNow("create"))
         return CA_ERROR_NODRIVER;
     *context = new ca_context;
+    const std::string driver = environment("CANBERRA_DRIVER");
+    (*context)->driver = driver.substr(0, driver.find_first_of(",:"));
     return CA_SUCCESS;
 }
 
 int ca_context_destroy(ca_context *context)
 {
     log("destroy");
+    if (context->module)
+        dlclose(context->module);
     delete context;
+    return CA_SUCCESS;
+}
+
+int ca_context_set_driver(ca_context *context, const char *driver)
+{
+    log(std::string("set_driver ") + driver);
+    if (context->opened)
+        return CA_ERROR_STATE;
+    context->driver = driver;
     return CA_SUCCESS;
 }
 
@@ -95,8 +174,13 @@ int ca_context_play_full(ca_context *context, uint32_t id, ca_proplist *properti
                          void *data)
 {
     log("play " + std::to_string(id) + describe(properties));
+    open(context);
     if (failsNow("play"))
         return CA_ERROR_NOTAVAILABLE;
+    if (const int fault = driverFault(context->driver); fault != CA_SUCCESS)
+        return fault;
+    if (const int fault = readFile(properties->values["media.filename"]); fault != CA_SUCCESS)
+        return fault;
     if (done)
         done(context, id, failsNow("done") ? CA_ERROR_IO : CA_SUCCESS, data);
     return CA_SUCCESS;
@@ -130,6 +214,14 @@ const char *ca_strerror(int code)
         return "fake: not available";
     case CA_ERROR_IO:
         return "fake: input/output error";
+    case CA_ERROR_INVALID:
+        return "fake: invalid argument";
+    case CA_ERROR_CORRUPT:
+        return "fake: file or data corrupt";
+    case CA_ERROR_NOTSUPPORTED:
+        return "fake: operation not supported";
+    case CA_ERROR_NOTFOUND:
+        return "fake: not found";
     default:
         return "fake: other error";
     }

@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
@@ -26,23 +27,49 @@ namespace {
 const QString Chime = QStringLiteral(BUDILNIK_SOURCE_DATA_DIR "/tada.wav");
 const QString CannotPlay = QStringLiteral("budilnik: cannot play \"tada.wav\": ");
 
+// The folders a user's session gives a program, relative to the test's
+// folder: the home with its XDG folders, and the runtime folder.
+const QStringList SessionFolders{"home", "home/.config", "home/.cache", "home/.local/share", "home/.local/state",
+                                 "run"};
+
+// What libpulse, loaded by libcanberra's PulseAudio driver, makes for itself
+// when it looks for a server; the program adds nothing of its own.
+const QStringList PulseOwnFiles{"run/pulse"};
+
 // The sound request helper as installed: bin/, share/budilnik/sounds/
-// (empty until given the chime), lib/ for a stand-in libcanberra.so.0,
-// themes/ as the only system data folder for the fake, and home/ as HOME
-// and XDG_CACHE_HOME. Every request runs in that one process, so a test
-// sees what a later request of the same program does after a fault.
+// (empty until given the chime), lib/ for a stand-in libcanberra.so.0 and
+// lib/modules/ for its drivers, themes/ as the only system data folder for
+// the fake, and a session of its own: HOME, the XDG folders and the runtime
+// folder, and a PulseAudio client that finds no server and starts none.
+// Every request runs in that one process, so a test sees what a later
+// request of the same program does after a fault.
 class Installed
 {
 public:
     Installed()
     {
-        for (const char *folder : {"bin", "share/budilnik/sounds", "lib", "themes", "home"})
+        for (const char *folder : {"bin", "share/budilnik/sounds", "lib/modules", "themes"})
             QDir(root.path()).mkpath(QLatin1String(folder));
+        for (const QString &folder : SessionFolders)
+            QDir(root.path()).mkpath(folder);
+        QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::copy(SOUND_REQUEST, path("bin/sound_request"));
+        QFile client(path("pulse-client.conf"));
+        if (client.open(QIODevice::WriteOnly))
+            client.write("autospawn = no\n");
         environment = QProcessEnvironment::systemEnvironment();
         environment.remove("LD_LIBRARY_PATH");
+        // libpulse also finds a desktop's server through the X display.
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
         environment.insert("HOME", path("home"));
-        environment.insert("XDG_CACHE_HOME", path("home"));
+        environment.insert("XDG_CONFIG_HOME", path("home/.config"));
+        environment.insert("XDG_CACHE_HOME", path("home/.cache"));
+        environment.insert("XDG_DATA_HOME", path("home/.local/share"));
+        environment.insert("XDG_STATE_HOME", path("home/.local/state"));
+        environment.insert("XDG_RUNTIME_DIR", path("run"));
+        environment.insert("PULSE_CLIENTCONFIG", client.fileName());
+        environment.insert("PULSE_SERVER", "unix:" + path("no-server/native"));
         environment.insert("CANBERRA_DRIVER", "alsa");
     }
 
@@ -60,6 +87,26 @@ public:
     QString themeSound() const { return path("themes/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"); }
 
     bool installChime() { return QFile::copy(Chime, sounds() + "/tada.wav"); }
+    // A tada.wav that is there but cannot be played.
+    bool installChime(const QByteArray &kind)
+    {
+        QByteArray bytes;
+        if (kind == "corrupt") {
+            bytes = "RIFF\x10\0\0\0not a wave at all";
+        } else if (kind == "float") {
+            // 32-bit float samples, as sox writes by default.
+            QFile ours(Chime);
+            if (!ours.open(QIODevice::ReadOnly))
+                return false;
+            bytes = ours.readAll();
+            qToLittleEndian<quint16>(3, bytes.data() + 20);
+            qToLittleEndian<quint16>(32, bytes.data() + 34);
+        } else if (kind != "empty") {
+            return false;
+        }
+        QFile chime(sounds() + "/tada.wav");
+        return chime.open(QIODevice::WriteOnly) && chime.write(bytes) == bytes.size();
+    }
 
     void useFake(const QByteArray &failOnce = {})
     {
@@ -69,10 +116,17 @@ public:
         if (!failOnce.isEmpty())
             environment.insert("FAKE_CANBERRA_FAIL_ONCE", failOnce);
     }
+    // The fake, and its drivers as modules it loads for a context.
     bool installFake()
     {
-        QFile::remove(path("lib/libcanberra.so.0"));
-        return QFile::copy(FAKE_CANBERRA, path("lib/libcanberra.so.0"));
+        environment.insert("FAKE_CANBERRA_MODULES", path("lib/modules"));
+        for (const char *file : {"lib/libcanberra.so.0", "lib/modules/libcanberra-pulse.so",
+                                    "lib/modules/libcanberra-alsa.so"}) {
+            QFile::remove(path(file));
+            if (!QFile::copy(FAKE_CANBERRA, path(file)))
+                return false;
+        }
+        return true;
     }
     bool installBrokenLibrary()
     {
@@ -83,7 +137,7 @@ public:
     {
         QDir().mkpath(QFileInfo(themeSound()).path());
         QFile sound(themeSound());
-        return sound.open(QIODevice::WriteOnly);
+        return sound.open(QIODevice::WriteOnly) && sound.write("OggS") == 4;
     }
 
     bool start()
@@ -152,6 +206,23 @@ public:
         return result;
     }
 
+    // Every file and folder in the session's folders, relative to the
+    // test's folder.
+    QStringList sessionFiles() const
+    {
+        QStringList found;
+        for (const QString &folder : {QStringLiteral("home"), QStringLiteral("run")}) {
+            QDirIterator it(path(folder), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found.append(QDir(root.path()).relativeFilePath(it.next()));
+        }
+        found.sort();
+        return found;
+    }
+
+    qint64 pid() const { return process.processId(); }
+
     QProcessEnvironment environment;
 
 private:
@@ -187,6 +258,9 @@ private slots:
     void faultIsReportedAndTheNextRequestTriesAgain_data();
     void faultIsReportedAndTheNextRequestTriesAgain();
     void missingChimeIsReportedAndLookedForAgain();
+    void eachFaultGivesOneTrueLine_data();
+    void eachFaultGivesOneTrueLine();
+    void noSoundServerPlaysThroughAlsa();
     void playsAsAnAlarmReplacingTheSoundBefore();
     void fallbackStoresNothing();
 
@@ -201,12 +275,14 @@ private:
     bool noDevice = false;
 };
 
+// ALSA's whole configuration: the system's (alsa.conf) would pull in its
+// conf.d, where a sound server's hook can make "default" its own device.
 QString TestSound::alsaConfig(const QString &file, const QByteArray &text)
 {
     QFile alsa(config.filePath(file));
     if (!alsa.open(QIODevice::WriteOnly) || alsa.write(text) != text.size())
         return {};
-    return "/usr/share/alsa/alsa.conf:" + alsa.fileName();
+    return alsa.fileName();
 }
 
 void TestSound::initTestCase()
@@ -215,7 +291,7 @@ void TestSound::initTestCase()
     noDevice = qgetenv("BUDILNIK_TEST_AUDIO") == "none";
     captured = config.filePath("captured.raw");
     silentAlsa = alsaConfig("silent.conf", "pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n");
-    capturingAlsa = alsaConfig("capturing.conf", "pcm.!default { type file slave.pcm \"null\" format \"raw\" file \""
+    capturingAlsa = alsaConfig("capturing.conf", "pcm.!default { type file slave.pcm { type null } format \"raw\" file \""
                                                      + QFile::encodeName(captured) + "\" }\n");
     QVERIFY(!silentAlsa.isEmpty() && !capturingAlsa.isEmpty());
     qputenv("CANBERRA_DRIVER", "alsa");
@@ -352,7 +428,7 @@ void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
         QStringList after = program.callNames().mid(before.size());
         if (!after.isEmpty() && after.first() == "destroy")
             after.removeFirst(); // the context that failed
-        QCOMPARE(after, QStringList({"create", "change_props", "cancel 1", "play 1"}));
+        QCOMPARE(after, QStringList({"create", "change_props", "cancel 1", "play 1", "open alsa"}));
         QCOMPARE(program.plays().size(), failOnce == "create" || library == "broken" ? 1 : 2);
     }
     QCOMPARE(program.stop(), 0);
@@ -366,21 +442,21 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     program.useFake();
     QVERIFY(program.installFake());
     QVERIFY(program.start());
-    const QString missing = "budilnik: no \"tada.wav\" in " + program.sounds()
-        + ", playing the sound theme's \"alarm-clock-elapsed\" instead";
 
-    // No chime, no theme either: said so, and nothing asked of libcanberra.
+    // No chime, no theme either: one line, and nothing asked of libcanberra.
     QVERIFY(program.request("tada.wav") < 0);
-    QTRY_COMPARE(program.errors().size(), 2);
-    QCOMPARE(program.errors(), QStringList({missing, CannotPlay + "the sound theme has no \"alarm-clock-elapsed\" either"}));
+    QTRY_COMPARE(program.errors().size(), 1);
+    QCOMPARE(program.errors().last(), CannotPlay + "it is not in " + program.sounds()
+                                          + ", and the sound theme has no \"alarm-clock-elapsed\" either");
     QCOMPARE(program.plays().size(), 0);
 
     // The theme's sound plays, by its file name: libcanberra is left no
     // theme lookup to do.
     QVERIFY(program.installThemeSound());
     QCOMPARE(program.request("tada.wav"), 0);
-    QTRY_COMPARE(program.errors().size(), 3);
-    QCOMPARE(program.errors().last(), missing);
+    QTRY_COMPARE(program.errors().size(), 2);
+    QCOMPARE(program.errors().last(), "budilnik: no \"tada.wav\" in " + program.sounds()
+                                          + ", playing the sound theme's \"alarm-clock-elapsed\" instead");
     QCOMPARE(program.plays().size(), 1);
     QVERIFY2(program.plays().last().contains("media.filename=" + program.themeSound()),
              qPrintable(program.plays().last().join(' ')));
@@ -391,7 +467,122 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     QCOMPARE(program.request("tada.wav"), 0);
     QVERIFY(program.plays().last().contains("media.filename=" + program.sounds() + "/tada.wav"));
     QCOMPARE(program.stop(), 0);
-    QCOMPARE(program.errors().size(), 3);
+    QCOMPARE(program.errors().size(), 2);
+}
+
+void TestSound::eachFaultGivesOneTrueLine_data()
+{
+    QTest::addColumn<QByteArray>("chime");   // "ours", "none", "empty", "corrupt" or "float"
+    QTest::addColumn<bool>("theme");         // the theme has its alarm sound
+    QTest::addColumn<QByteArray>("asked");   // CANBERRA_DRIVER, or empty for libcanberra's choice
+    QTest::addColumn<QByteArray>("chooses"); // the driver libcanberra chooses by itself
+    QTest::addColumn<QByteArray>("fails");   // drivers that fail every play, and how
+    QTest::addColumn<QString>("line");       // the one line, %1 the sound folder; empty for none
+    QTest::addColumn<QString>("heard");      // "chime", "theme", or empty for a failure
+    QTest::addColumn<QStringList>("drivers"); // the contexts' drivers, as they were opened
+
+    const QString themeInstead = "playing the sound theme's \"alarm-clock-elapsed\" instead";
+    const QString noTheme = ", and the sound theme has no \"alarm-clock-elapsed\" either";
+    const QStringList chosen{"open pulse"};
+    const QStringList thenAlsa{"open pulse", "set_driver alsa", "open alsa"};
+    const QStringList alsa{"open alsa"};
+
+    QTest::newRow("the driver chosen plays") << QByteArray("ours") << true << QByteArray() << QByteArray("pulse")
+                                             << QByteArray() << "" << "chime" << chosen;
+    QTest::newRow("no sound server: ALSA plays")
+        << QByteArray("ours") << true << QByteArray() << QByteArray("pulse") << QByteArray("pulse=notavailable")
+        << "" << "chime" << thenAlsa;
+    QTest::newRow("PulseAudio asked for, no server: ALSA plays")
+        << QByteArray("ours") << true << QByteArray("pulse") << QByteArray("pulse")
+        << QByteArray("pulse=notavailable") << "" << "chime" << QStringList{"open pulse", "set_driver alsa", "open alsa"};
+    QTest::newRow("no sound server, no ALSA device")
+        << QByteArray("ours") << true << QByteArray() << QByteArray("pulse")
+        << QByteArray("pulse=notavailable alsa=invalid")
+        << CannotPlay + "libcanberra: fake: not available, and through ALSA: fake: invalid argument" << ""
+        << thenAlsa;
+    QTest::newRow("ALSA chosen, no device") << QByteArray("ours") << true << QByteArray() << QByteArray("alsa")
+                                            << QByteArray("alsa=invalid")
+                                            << CannotPlay + "libcanberra: fake: invalid argument" << "" << alsa;
+    QTest::newRow("ALSA asked for, no device") << QByteArray("ours") << true << QByteArray("alsa")
+                                               << QByteArray("pulse") << QByteArray("alsa=invalid")
+                                               << CannotPlay + "libcanberra: fake: invalid argument" << "" << alsa;
+    QTest::newRow("missing chime") << QByteArray("none") << true << QByteArray() << QByteArray("pulse")
+                                   << QByteArray() << "budilnik: no \"tada.wav\" in %1, " + themeInstead << "theme"
+                                   << chosen;
+    QTest::newRow("missing chime, no theme sound")
+        << QByteArray("none") << false << QByteArray() << QByteArray("pulse") << QByteArray()
+        << CannotPlay + "it is not in %1" + noTheme << "" << QStringList();
+    QTest::newRow("missing chime, no device")
+        << QByteArray("none") << true << QByteArray("alsa") << QByteArray("pulse") << QByteArray("alsa=invalid")
+        << "budilnik: cannot play \"tada.wav\" (it is not in %1), nor the sound theme's \"alarm-clock-elapsed\": "
+           "libcanberra: fake: invalid argument"
+        << "" << alsa;
+    QTest::newRow("empty chime") << QByteArray("empty") << true << QByteArray() << QByteArray("pulse")
+                                 << QByteArray()
+                                 << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead << "theme"
+                                 << chosen;
+    QTest::newRow("corrupt chime") << QByteArray("corrupt") << true << QByteArray() << QByteArray("pulse")
+                                   << QByteArray()
+                                   << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead
+                                   << "theme" << chosen;
+    QTest::newRow("32-bit float chime") << QByteArray("float") << true << QByteArray() << QByteArray("pulse")
+                                        << QByteArray()
+                                        << CannotPlay + "libcanberra: fake: operation not supported; " + themeInstead
+                                        << "theme" << chosen;
+    QTest::newRow("32-bit float chime, no theme sound")
+        << QByteArray("float") << false << QByteArray() << QByteArray("pulse") << QByteArray()
+        << CannotPlay + "libcanberra: fake: operation not supported" + noTheme << "" << chosen;
+    QTest::newRow("empty chime, no sound server")
+        << QByteArray("empty") << true << QByteArray() << QByteArray("pulse") << QByteArray("pulse=notavailable")
+        << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead << "theme" << thenAlsa;
+}
+
+void TestSound::eachFaultGivesOneTrueLine()
+{
+    QFETCH(QByteArray, chime);
+    QFETCH(bool, theme);
+    QFETCH(QByteArray, asked);
+    QFETCH(QByteArray, chooses);
+    QFETCH(QByteArray, fails);
+    QFETCH(QString, line);
+    QFETCH(QString, heard);
+    QFETCH(QStringList, drivers);
+
+    Installed program;
+    program.useFake();
+    QVERIFY(program.installFake());
+    if (chime == "ours")
+        QVERIFY(program.installChime());
+    else if (chime != "none")
+        QVERIFY(program.installChime(chime));
+    if (theme)
+        QVERIFY(program.installThemeSound());
+    if (asked.isEmpty())
+        program.environment.remove("CANBERRA_DRIVER");
+    else
+        program.environment.insert("CANBERRA_DRIVER", asked);
+    program.environment.insert("FAKE_CANBERRA_CHOOSES", chooses);
+    program.environment.insert("FAKE_CANBERRA_FAILS", fails);
+    QVERIFY(program.start());
+
+    const int error = program.request("tada.wav");
+    QCOMPARE(program.stop(), 0);
+    const QStringList expected = line.isEmpty() ? QStringList() : QStringList{QString(line).replace("%1", program.sounds())};
+    QCOMPARE(program.errors(), expected);
+
+    QStringList opened;
+    for (const QString &call : program.callNames())
+        if (call.startsWith("open ") || call.startsWith("set_driver "))
+            opened.append(call);
+    QCOMPARE(opened, drivers);
+    if (heard.isEmpty()) {
+        QVERIFY2(error < 0, qPrintable(QString::number(error)));
+    } else {
+        QCOMPARE(error, 0);
+        const QString file = heard == "chime" ? program.sounds() + "/tada.wav" : program.themeSound();
+        QVERIFY2(program.plays().last().contains("media.filename=" + file),
+                 qPrintable(program.plays().last().join(' ')));
+    }
 }
 
 void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
@@ -406,7 +597,8 @@ void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
     QCOMPARE(program.stop(), 0);
 
     // Opened once; each play cancels the sound before it first.
-    QCOMPARE(program.callNames(), QStringList({"create", "change_props", "cancel 1", "play 1", "cancel 1", "play 1"}));
+    QCOMPARE(program.callNames(),
+             QStringList({"create", "change_props", "cancel 1", "play 1", "open alsa", "cancel 1", "play 1"}));
     QCOMPARE(sorted(program.calls().at(1).mid(1)),
              QStringList({"application.id=io.github.budilnik.budilnik", "application.name=budilnik"}));
     const QStringList expected{"canberra.cache-control=never", "media.filename=" + program.sounds() + "/tada.wav",
@@ -416,11 +608,41 @@ void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
     QCOMPARE(program.errors(), QStringList());
 }
 
+void TestSound::noSoundServerPlaysThroughAlsa()
+{
+    // The real libcanberra with its PulseAudio driver, as a desktop without
+    // a running server has it: the driver is chosen, fails, and ALSA plays.
+    QVERIFY2(QFileInfo::exists(CANBERRA_PULSE_MODULE), "libcanberra-pulse is not installed: " CANBERRA_PULSE_MODULE);
+    Installed program;
+    QVERIFY(program.installChime());
+    program.environment.remove("CANBERRA_DRIVER");
+    program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
+    QVERIFY(program.start());
+    QFile::remove(captured);
+    QCOMPARE(program.request("tada.wav"), 0);
+
+    // libpulse was loaded, so the PulseAudio driver was the one tried first.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(maps.readAll().contains("/libpulse.so"));
+    QCOMPARE(program.stop(), 0);
+
+    // The whole chime, once, and nothing said.
+    const qint64 wavData = QFileInfo(Chime).size() - 44;
+    QCOMPARE(QFileInfo(captured).size(), wavData);
+    QCOMPARE(program.errors(), QStringList());
+}
+
 void TestSound::fallbackStoresNothing()
 {
-    // The real libcanberra, heard through ALSA, with an empty home.
+    // The real libcanberra, heard through ALSA, in a session of its own;
+    // libcanberra's PulseAudio driver is tried first and finds no server.
     Installed program;
+    program.environment.remove("CANBERRA_DRIVER");
     program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
+    // Without PULSE_SERVER libpulse looks in the runtime folder.
+    program.environment.remove("PULSE_SERVER");
+    const QStringList before = program.sessionFiles();
     QVERIFY(program.start());
     QFile::remove(captured);
     QCOMPARE(program.request("tada.wav"), 0);
@@ -428,9 +650,12 @@ void TestSound::fallbackStoresNothing()
     QVERIFY2(QFileInfo(captured).size() > 44100, qPrintable(QString::number(QFileInfo(captured).size())));
     QCOMPARE(program.errors().size(), 1); // the missing chime, nothing else
 
-    const QStringList left = QDir(program.path("home")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                  | QDir::NoDotAndDotDot);
-    QCOMPARE(left, QStringList());
+    // Nothing new but what libpulse keeps for itself.
+    QStringList added;
+    for (const QString &file : program.sessionFiles())
+        if (!before.contains(file) && !PulseOwnFiles.contains(file))
+            added.append(file);
+    QCOMPARE(added, QStringList());
 }
 
 BUDILNIK_TEST_MAIN(TestSound)
