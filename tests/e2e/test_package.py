@@ -8,10 +8,12 @@ BUDILNIK_BUILD_DIR are the trees it was made from, which the installed
 program must not need."""
 
 import glob
+import io
 import os
 import shlex
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -68,6 +70,25 @@ class Contents(Unpacked):
         for tree in trees():
             for encoding in ("utf-8", "utf-16-le"):  # QStringLiteral is UTF-16
                 self.assertFalse(tree.encode(encoding) in data, f"{tree} in {encoding}")
+
+    def test_modes_are_debians_whatever_the_umask(self):
+        """0755 for folders and the program, 0644 for every other file,
+        all root's: the build's umask must not reach the package."""
+        for kind in ("--fsys-tarfile", "--ctrl-tarfile"):
+            tar = subprocess.run(["dpkg-deb", kind, package()], check=True,
+                                 capture_output=True).stdout
+            with tarfile.open(fileobj=io.BytesIO(tar)) as members:
+                entries = members.getmembers()
+            self.assertTrue(entries)
+            for entry in entries:
+                with self.subTest(kind=kind, name=entry.name):
+                    if entry.isdir() or entry.name == "./usr/bin/budilnik":
+                        expected = 0o755
+                    else:
+                        self.assertTrue(entry.isfile())
+                        expected = 0o644
+                    self.assertEqual(oct(entry.mode), oct(expected))
+                    self.assertEqual((entry.uid, entry.gid), (0, 0))
 
     def test_chime_is_ours(self):
         with open(self.chime, "rb") as packaged, open(TADA, "rb") as ours:
