@@ -100,6 +100,9 @@ on() {
     eval "target=\${$#}"
     mounted="$target $mounted"
 }
+# The root a mount point of its own, as on a machine: unshare and mount
+# --make-private, which the package test uses, refuse a root that is not one.
+on --bind "$root" "$root"
 on -t proc proc "$root/proc"
 on --bind /dev "$root/dev"
 mount --make-rslave "$root/dev"
