@@ -127,7 +127,11 @@ class Installed(Unpacked):
             except AssertionError:
                 raise AssertionError(f"no window; exit status {program.process.poll()}, "
                                      f"output: {program.output()!r}")
-            self.assertEqual(os.readlink(f"/proc/{program.pid}/exe"), self.program)
+            # The very file unpacked: compared as a file, since the path the
+            # kernel shows for a program in another mount namespace depends on
+            # where the reader's root lies (in a chroot, say).
+            self.assertTrue(os.path.samefile(f"/proc/{program.pid}/exe", self.program),
+                            os.readlink(f"/proc/{program.pid}/exe"))
             # Straight after midnight, OK with nothing pressed arms 0:00.
             desktop.click(wid, *OK)
             desktop.window(program.pid, "Form2", timeout=20)
