@@ -15,20 +15,24 @@ BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
 PROGRAM := $(BUILD_DIR)/bin/budilnik
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build package dist screenshots benchmark clean
+.PHONY: run test deps configure program build package dist screenshots benchmark clean
 
-# Only the program and its chime: the test programs wait for make test.
 run: DEPS = build run
-run: TARGETS = budilnik budilnik_sounds
-run: build
+run: program
 	$(PROGRAM)
 
 test: build
 	ctest --preset $(PRESET)
 
-build: deps
+configure: deps
 	cmake --preset $(PRESET) -DBUDILNIK_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset $(PRESET) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
+
+# Only the program and its chime: the test programs wait for make test.
+program: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target budilnik budilnik_sounds
+
+build: configure
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # The groups of debian-packages.txt to install; all of them unless a target
 # needs fewer.
