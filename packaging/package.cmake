@@ -42,6 +42,7 @@ set(CPACK_BUDILNIK_MANDIR ${CMAKE_INSTALL_MANDIR})
 # are set on the staged tree, after the pages are compressed.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/compress-manpages.cmake
                             ${CMAKE_CURRENT_SOURCE_DIR}/packaging/permissions.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/archive-modes.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -73,7 +73,18 @@ class Contents(Unpacked):
 
     def test_modes_are_debians_whatever_the_umask(self):
         """0755 for folders and the program, 0644 for every other file,
-        all root's: the build's umask must not reach the package."""
+        all root's, and 0644 for the archive's own members: the build's
+        umask must not reach the package."""
+        with open(package(), "rb") as deb:
+            data = deb.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        offset = 8
+        while offset < len(data):
+            header = data[offset:offset + 60]
+            with self.subTest(member=header[:16].decode().strip()):
+                self.assertEqual(header[40:48].decode().strip(), "100644")
+            length = int(header[48:58])
+            offset += 60 + length + length % 2
         for kind in ("--fsys-tarfile", "--ctrl-tarfile"):
             tar = subprocess.run(["dpkg-deb", kind, package()], check=True,
                                  capture_output=True).stdout
