@@ -10,21 +10,105 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace {
 int argc = 1;
 char name[] = "budilnik";
 char *argv[] = {name, nullptr};
 
+// Qt opens the display as the application object is built, and when no
+// platform plugin can, it aborts with advice to reinstall. Until the object
+// is built, Qt's messages are held back: if it gets that far they are passed
+// on, and if it cannot open a display the program says so in one line and
+// exits with status 1.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+QtMessageHandler passOn = nullptr;
+QByteArray userPlatform; // QT_QPA_PLATFORM as the user set it
+QByteArray platformsTried;
+
+// Why each platform Qt tried could not open: "DISPLAY is unset",
+// "DISPLAY=:5 cannot be opened", ...
+QByteArray whyNoDisplay()
+{
+    QList<QByteArray> reasons;
+    QList<QByteArray> unset;
+    for (const QByteArray &entry : platformsTried.split(';')) {
+        const QByteArray platform = entry.split(':').front().trimmed();
+        const char *variable = platform == "xcb" ? "DISPLAY"
+            : platform.startsWith("wayland") ? "WAYLAND_DISPLAY"
+                                             : nullptr;
+        if (!variable) {
+            reasons.append("no working Qt platform plugin \"" + platform + '"');
+            continue;
+        }
+        const QByteArray value = qgetenv(variable);
+        if (value.isEmpty())
+            unset.append(variable);
+        else
+            reasons.append(variable + ('=' + value) + " cannot be opened");
+    }
+    if (unset.size() == 1)
+        reasons.append(unset.front() + " is unset");
+    else if (unset.size() > 1)
+        reasons.append(unset.join(" and ") + " are unset");
+    QByteArray reason = reasons.join(", ");
+    if (!userPlatform.isEmpty())
+        reason = "QT_QPA_PLATFORM=" + userPlatform + ": " + reason;
+    return reason;
+}
+
+void displayOpened()
+{
+    qInstallMessageHandler(passOn);
+    const std::lock_guard lock(heldLock);
+    for (const HeldMessage &message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        passOn(message.type, context, message.text);
+    }
+    held.clear();
+}
+
+void whileOpeningTheDisplay(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        // Asked for Qt's own account of its plugins, the user gets it too.
+        if (qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS"))
+            displayOpened();
+        const QByteArray line = "budilnik: cannot open a display (" + whyNoDisplay() + ")\n";
+        std::fputs(line.constData(), stderr);
+        std::fflush(stderr);
+        // Nothing is open yet that would need closing, and Qt is half built.
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        passOn(type, context, text);
+        return;
+    }
+    const std::lock_guard lock(heldLock);
+    held.push_back({type, QByteArray(context.category), text});
+}
+
 // Qt reads QT_QPA_PLATFORM as the application object is built, so this runs
 // in its constructor's argument list.
 int &withPlatformChosen(int &count)
 {
-    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-    const QByteArray platforms = qtPlatformFor(chosen);
-    if (platforms != chosen)
-        qputenv("QT_QPA_PLATFORM", platforms);
+    userPlatform = qgetenv("QT_QPA_PLATFORM");
+    platformsTried = qtPlatformFor(userPlatform);
+    if (platformsTried != userPlatform)
+        qputenv("QT_QPA_PLATFORM", platformsTried);
+    passOn = qInstallMessageHandler(whileOpeningTheDisplay);
     return count;
 }
 
@@ -39,6 +123,7 @@ void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent
 TApplication::TApplication()
     : QApplication(withPlatformChosen(argc), argv)
 {
+    displayOpened();
     setApplicationName(QString::fromLatin1(name));
     const QString id = QStringLiteral(BUDILNIK_APP_ID);
     setDesktopFileName(id);

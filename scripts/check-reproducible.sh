@@ -3,8 +3,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
 # Builds the package of the last commit twice, from clones in two folders of
-# different names and depths, and compares the stripped programs and the
-# .debs byte for byte.   scripts/check-reproducible.sh [COMMIT]
+# different names and depths, the second cloned and built under umask 077,
+# and compares the stripped programs and the .debs byte for byte.
+#   scripts/check-reproducible.sh [COMMIT]
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
@@ -18,6 +19,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 build() {
     tree=$1
+    umask "$2"
     git clone -q --no-checkout "$repo" "$tree"
     git -C "$tree" -c advice.detachedHead=false checkout -q "$commit"
     (
@@ -34,10 +36,10 @@ one=$work/a
 two=$work/second/checkout-of-budilnik
 mkdir -p "$(dirname "$two")"
 echo "commit $commit, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
-for tree in "$one" "$two"; do
-    echo "building in $tree"
-    build "$tree"
-done
+echo "building in $one"
+(build "$one" 022)
+echo "building in $two, under umask 077"
+(build "$two" 077)
 
 status=0
 compare() {

@@ -5,9 +5,11 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Which Qt platform the program asks for. The application object of this
@@ -22,6 +24,8 @@ private slots:
     void explicitChoiceRunsTheApplication();
     void pluginsTheProgramTries_data();
     void pluginsTheProgramTries();
+    void noDisplayIsOneLineAndStatusOne_data();
+    void noDisplayIsOneLineAndStatusOne();
 };
 
 void TestPlatform::choice_data()
@@ -85,8 +89,10 @@ void TestPlatform::pluginsTheProgramTries()
         environment.insert("XDG_SESSION_TYPE", sessionType);
     if (!chosen.isNull())
         environment.insert("QT_QPA_PLATFORM", chosen);
-    // Nowhere to connect to, so each plugin Qt tries fails and is named.
+    // Nowhere to connect to, so each plugin Qt tries fails and is named;
+    // the program shows Qt's messages on the way only when asked for them.
     environment.insert("XDG_RUNTIME_DIR", QDir::tempPath());
+    environment.insert("QT_DEBUG_PLUGINS", "1");
 
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -102,6 +108,64 @@ void TestPlatform::pluginsTheProgramTries()
     for (auto match = failed.globalMatch(output); match.hasNext();)
         attempts << match.next().captured(1);
     QCOMPARE(attempts, tried);
+}
+
+// With no display to open, the program says why in one line and exits with
+// 1: no abort, no core, none of Qt's advice to reinstall it.
+void TestPlatform::noDisplayIsOneLineAndStatusOne_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("line");
+
+    // An X display number with no server: no socket, no lock.
+    int free = 999;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free))
+           || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
+        ++free;
+    const QString nowhere = QStringLiteral(":%1").arg(free);
+
+    QTest::newRow("neither display set")
+        << QString() << QString()
+        << "budilnik: cannot open a display (DISPLAY and WAYLAND_DISPLAY are unset)";
+    QTest::newRow("an X display with no server")
+        << nowhere << QString()
+        << "budilnik: cannot open a display (DISPLAY=" + nowhere
+            + " cannot be opened, WAYLAND_DISPLAY is unset)";
+    QTest::newRow("the user's xcb, no display")
+        << QString() << "xcb" << "budilnik: cannot open a display (QT_QPA_PLATFORM=xcb: DISPLAY is unset)";
+}
+
+void TestPlatform::noDisplayIsOneLineAndStatusOne()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, chosen);
+    QFETCH(QString, line);
+
+    const QString program = qEnvironmentVariable("BUDILNIK_PROGRAM");
+    QVERIFY2(!program.isEmpty(), "BUDILNIK_PROGRAM names the program");
+    QTemporaryDir runtime; // no Wayland socket in it
+    QVERIFY(runtime.isValid());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
+                             "QT_DEBUG_PLUGINS", "QT_FATAL_WARNINGS"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isNull())
+        environment.insert("DISPLAY", display);
+    if (!chosen.isNull())
+        environment.insert("QT_QPA_PLATFORM", chosen);
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {});
+    QVERIFY(process.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QCOMPARE(output, line + '\n');
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
 }
 
 BUDILNIK_TEST_MAIN(TestPlatform)

@@ -8,10 +8,12 @@ BUDILNIK_BUILD_DIR are the trees it was made from, which the installed
 program must not need."""
 
 import glob
+import io
 import os
 import shlex
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -69,6 +71,36 @@ class Contents(Unpacked):
             for encoding in ("utf-8", "utf-16-le"):  # QStringLiteral is UTF-16
                 self.assertFalse(tree.encode(encoding) in data, f"{tree} in {encoding}")
 
+    def test_modes_are_debians_whatever_the_umask(self):
+        """0755 for folders and the program, 0644 for every other file,
+        all root's, and 0644 for the archive's own members: the build's
+        umask must not reach the package."""
+        with open(package(), "rb") as deb:
+            data = deb.read()
+        self.assertEqual(data[:8], b"!<arch>\n")
+        offset = 8
+        while offset < len(data):
+            header = data[offset:offset + 60]
+            with self.subTest(member=header[:16].decode().strip()):
+                self.assertEqual(header[40:48].decode().strip(), "100644")
+            length = int(header[48:58])
+            offset += 60 + length + length % 2
+        for kind in ("--fsys-tarfile", "--ctrl-tarfile"):
+            tar = subprocess.run(["dpkg-deb", kind, package()], check=True,
+                                 capture_output=True).stdout
+            with tarfile.open(fileobj=io.BytesIO(tar)) as members:
+                entries = members.getmembers()
+            self.assertTrue(entries)
+            for entry in entries:
+                with self.subTest(kind=kind, name=entry.name):
+                    if entry.isdir() or entry.name == "./usr/bin/budilnik":
+                        expected = 0o755
+                    else:
+                        self.assertTrue(entry.isfile())
+                        expected = 0o644
+                    self.assertEqual(oct(entry.mode), oct(expected))
+                    self.assertEqual((entry.uid, entry.gid), (0, 0))
+
     def test_chime_is_ours(self):
         with open(self.chime, "rb") as packaged, open(TADA, "rb") as ours:
             self.assertEqual(packaged.read(), ours.read())
@@ -106,7 +138,11 @@ class Installed(Unpacked):
             except AssertionError:
                 raise AssertionError(f"no window; exit status {program.process.poll()}, "
                                      f"output: {program.output()!r}")
-            self.assertEqual(os.readlink(f"/proc/{program.pid}/exe"), self.program)
+            # The very file unpacked: compared as a file, since the path the
+            # kernel shows for a program in another mount namespace depends on
+            # where the reader's root lies (in a chroot, say).
+            self.assertTrue(os.path.samefile(f"/proc/{program.pid}/exe", self.program),
+                            os.readlink(f"/proc/{program.pid}/exe"))
             # Straight after midnight, OK with nothing pressed arms 0:00.
             desktop.click(wid, *OK)
             desktop.window(program.pid, "Form2", timeout=20)

@@ -1,0 +1,190 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Tries a commit as a new user would on a fresh Debian 12: a minimal
+# bookworm (debootstrap --variant=minbase) with only git, make and
+# ca-certificates added, a clone, then make package, make run and make test,
+# each installing what it needs itself. Prints how long each took and which
+# packages each installed.   sudo scripts/check-fresh-debian.sh [COMMIT]
+#
+# The Debian mirror is the one this machine's apt uses (MIRROR=URL to choose
+# another). make run gets an Xvfb of this machine, reached through its
+# abstract socket; the window must come up, then the program is stopped.
+# Everything runs in a mount namespace of its own, so nothing mounted for the
+# chroot outlives the script, even when it is killed.
+set -eu
+repo=$(cd "$(dirname "$0")/.." && pwd)
+commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
+[ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap and chroot need root" >&2; exit 2; }
+for tool in debootstrap unshare Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 2; }
+done
+
+# The first URI apt reads bookworm's main from, in either sources format.
+host_mirror() {
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+        awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) break
+                           if ($(i + 1) == "bookworm") { print $i; exit } }'
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -e "$f" ] && awk -v RS= '/(^|\n)Suites:[^\n]*[ \t]bookworm([ \t]|\n|$)/ &&
+                                   /(^|\n)Types:[^\n]*[ \t]deb([ \t]|\n|$)/ {
+            if (match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/)) {
+                uri = substr($0, RSTART, RLENGTH); sub(/.*URIs:[ \t]*/, "", uri); print uri; exit } }' "$f"
+    done
+}
+mirror=${MIRROR:-$(host_mirror | head -n 1)}
+[ -n "$mirror" ] || { echo "$0: no bookworm mirror in /etc/apt; set MIRROR" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/budilnik-fresh.XXXXXX")
+root=$work/root
+log=$work/log
+xvfb_pid=""
+cleanup() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    # The mounts were made in a namespace that is gone by now; remove the
+    # tree only if that is really so.
+    if findmnt -rn -o TARGET | grep -q "^$root"; then
+        echo "$0: still mounted under $root, left in place" >&2
+    else
+        rm -rf --one-file-system "$work"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+now() { date +%s.%N; }
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+
+echo "commit $commit"
+echo "debootstrap --variant=minbase bookworm, with git, make and ca-certificates"
+start=$(now)
+debootstrap --variant=minbase --include=git,make,ca-certificates bookworm "$root" "$mirror" \
+    >"$log.debootstrap" 2>&1 || { tail -n 30 "$log.debootstrap" >&2; exit 1; }
+echo "  $(seconds "$start" "$(now)") s, $(chroot "$root" dpkg-query -W | wc -l) packages"
+# No services start inside the chroot.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+git clone -q --no-checkout "$repo" "$root/root/budilnik"
+
+# A display for make run: Xvfb picks a free number and tells it.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$log.xvfb" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+display=""
+for _ in $(seq 100); do
+    display=$(cat "$work/display")
+    display=${display:+:$display}
+    [ -n "$display" ] && break
+    sleep 0.1
+done
+[ -n "$display" ] || { echo "$0: Xvfb did not start" >&2; cat "$log.xvfb" >&2; exit 1; }
+
+# Inside a private mount namespace: the file systems a desktop program and
+# its tests need, then the steps in the chroot, each timed, with the packages
+# it installed; unmounted again however the steps end.
+cat >"$work/inner.sh" <<'EOF'
+set -u
+root=$1 commit=$2 display=$3 results=$4
+mounted=""
+umount_all() {
+    for target in $mounted; do umount -l "$target" 2>/dev/null || true; done
+}
+trap umount_all EXIT
+trap 'exit 1' INT TERM HUP
+on() {
+    mount "$@" || exit 1
+    eval "target=\${$#}"
+    mounted="$target $mounted"
+}
+# The root a mount point of its own, as on a machine: unshare and mount
+# --make-private, which the package test uses, refuse a root that is not one.
+on --bind "$root" "$root"
+on -t proc proc "$root/proc"
+on --bind /dev "$root/dev"
+mount --make-rslave "$root/dev"
+on -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+on -t tmpfs -o mode=1777 shm "$root/dev/shm"
+on -t sysfs sys "$root/sys"
+on -t tmpfs -o mode=1777 tmp "$root/tmp"
+on -t tmpfs -o mode=755 run "$root/run"
+
+in_chroot() {
+    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+        TERM=dumb sh -c 'cd /root/budilnik && exec "$@"' sh "$@"
+}
+now() { date +%s.%N; }
+packages() { chroot "$root" dpkg-query -W -f '${binary:Package}\n' | sort; }
+# step NAME COMMAND...: runs it, and notes its status, start, end and the
+# packages it installed.
+step() {
+    name=$1; shift
+    packages >"$results/before"
+    start=$(now)
+    "$@" >"$results/log.$name" 2>&1
+    status=$?
+    end=$(now)
+    packages >"$results/after"
+    comm -13 "$results/before" "$results/after" >"$results/installed.$name"
+    echo "$name $status $start $end" >>"$results/times"
+    return $status
+}
+# make run, until its window is on the display; then the program is stopped.
+run_until_window() {
+    in_chroot env DISPLAY="$display" make run &
+    make=$!
+    window=""
+    while kill -0 $make 2>/dev/null; do
+        window=$(DISPLAY=$display xdotool search --classname '^budilnik$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.2
+    done
+    if [ -z "$window" ]; then
+        wait $make
+        echo "make run ended with no window (exit $?)"
+        return 1
+    fi
+    echo "window $window is up after $(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }') s"
+    program=$(DISPLAY=$display xdotool getwindowpid "$window")
+    # Ours: the program in the chroot.
+    [ "$(readlink "/proc/$program/root")" = "$root" ] || { echo "pid $program is not ours"; return 1; }
+    kill "$program"
+    wait $make
+    echo "stopped; make run exited with $?"
+}
+
+in_chroot git -c advice.detachedHead=false checkout -q "$commit" || exit 1
+step package in_chroot make package; package=$?
+step run run_until_window; run=$?
+step test in_chroot make test; test=$?
+[ $package -eq 0 ] && [ $run -eq 0 ] && [ $test -eq 0 ]
+EOF
+
+results=$work/results
+mkdir "$results"
+set +e
+unshare --mount --propagation private sh "$work/inner.sh" "$root" "$commit" "$display" "$results"
+status=$?
+set -e
+
+while read -r name step_status start end; do
+    echo "make $name: $(seconds "$start" "$end") s, exit $step_status"
+    if [ -s "$results/installed.$name" ]; then
+        echo "  installed $(wc -l <"$results/installed.$name") packages: $(tr '\n' ' ' <"$results/installed.$name")"
+    else
+        echo "  installed nothing"
+    fi
+    if [ "$name" = run ]; then
+        grep -E '^(window|stopped|make run ended)' "$results/log.run" | sed 's/^/  /' || true
+    fi
+    [ "$step_status" -eq 0 ] || tail -n 60 "$results/log.$name" | sed 's/^/  | /'
+done <"$results/times"
+if [ -n "${KEEP_LOGS:-}" ]; then
+    mkdir -p "$KEEP_LOGS"
+    cp "$results"/log.* "$results"/installed.* "$KEEP_LOGS"/
+fi
+if [ $status -eq 0 ]; then echo "fresh Debian 12: all passed"; else echo "fresh Debian 12: FAILED"; fi
+exit $status
