@@ -52,7 +52,6 @@ void TInputGuard::arm(QWidget *window)
 {
     m_window = window;
     m_exposed = false;
-    m_activated = false;
     restart(now(), KeyGuardMs, ClickGuardMs);
 }
 
@@ -103,19 +102,12 @@ bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::Expose:
-        // On the screen at last: only now can the person see it, or a
-        // click land on it.
+        // On the screen at last: only now can the person see it, or their
+        // keys and clicks reach it.
         if (m_window && !m_exposed && watched == m_window->windowHandle()
             && static_cast<QWindow *>(watched)->isExposed()) {
             m_exposed = true;
             restart(now(), KeyGuardMs, ClickGuardMs);
-        }
-        break;
-    case QEvent::WindowActivate:
-        // The keyboard's presses reach the window from now on.
-        if (m_window && !m_activated && watched == m_window) {
-            m_activated = true;
-            restart(now(), KeyGuardMs, 0);
         }
         break;
     case QEvent::Hide:

@@ -22,11 +22,11 @@ class TInputGuard : public QObject
     Q_OBJECT
 
 public:
-    // Keys: from the moment the window shows, or later takes the keyboard,
-    // and again from each key press that comes meanwhile, so typing that
-    // runs on through the moment keeps the guard up. A second is longer
-    // than the pauses within running typing, and short beside the time it
-    // takes to read the window and decide.
+    // Keys: from the moment the window is on the screen, and again from
+    // each key press that comes meanwhile, so typing that runs on through
+    // the moment keeps the guard up. A second is longer than the pauses
+    // within running typing and than a held key's delay before it repeats,
+    // and short beside the time it takes to read the window and decide.
     static constexpr qint64 KeyGuardMs = 1000;
     // A click: from the moment the window is on the screen, and from each
     // key press of typing that keeps the key guard up. A click aimed at the
@@ -36,10 +36,9 @@ public:
 
     static TInputGuard &instance();
 
-    // The window has just been put in front of the person, unasked. Its
-    // first showing on the screen and its first activation after this
-    // restart the guard, however late the window system is with them; its
-    // hiding ends the guard.
+    // The window has just been put in front of the person, unasked. The
+    // guard starts now, and again when the window system has put it on
+    // the screen, however late that is; hiding the window ends it.
     void arm(QWidget *window);
 
     // Whether a key press that would press a button is possibly unintended:
@@ -64,7 +63,6 @@ private:
 
     QPointer<QWidget> m_window;
     bool m_exposed = false;
-    bool m_activated = false;
     qint64 m_keysUntil = 0;
     qint64 m_clicksUntil = 0;
     int m_releasedKey = 0;
