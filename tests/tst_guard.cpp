@@ -251,6 +251,8 @@ void TestGuard::presses()
         if (!cameUp(shown))
             return;
         focus = QApplication::focusWidget();
+        if (focus != ok)
+            return;
         for (int i = 0; i < todo.size() && pressedAt < 0; ++i) {
             GuardClock::now = start + todo[i].at;
             perform(todo[i], ok);
@@ -289,7 +291,11 @@ void TestGuard::presses()
     case Window::BoxByHeld: {
         QString text;
         const qint64 openedAt = GuardClock::now;
-        QTimer::singleShot(0, this, [&] {
+        // Runs in the box's own event loop; gone with this scope if no box
+        // ever came.
+        QTimer opened;
+        opened.setSingleShot(true);
+        connect(&opened, &QTimer::timeout, this, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
@@ -303,6 +309,7 @@ void TestGuard::presses()
             if (focus != ok)
                 focus = nullptr;
         });
+        opened.start(0);
         form1->UpDown1->setPosition(24);
         if (window == Window::Box) {
             QTest::mouseClick(form1->Button1, Qt::LeftButton);
