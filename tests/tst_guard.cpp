@@ -79,7 +79,7 @@ void sendKey(QWidget *to, QEvent::Type type, Qt::Key key, bool repeat, quint64 t
     QApplication::sendEvent(to, &event);
 }
 
-// The step, where the person's keys go: to the focused widget.
+// Does the step as the person does: keys go to the focused widget.
 void perform(const Step &step, QAbstractButton *ok)
 {
     QWidget *focus = QApplication::focusWidget();
