@@ -1,6 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QLineEdit: the field holds one line. QLineEdit takes
+// pasted and dropped line breaks in as they are, and the alert's label
+// would then break the message over lines its small window has no room
+// for. So a paste (Ctrl+V, Shift+Insert, the context menu's Paste, the
+// middle button) or a drop has each line break replaced by a space, still
+// as one undo step, and a validator catches text that comes any other way.
+
 #include "tedit.h"
 
 #include <QAction>

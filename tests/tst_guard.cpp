@@ -1,0 +1,341 @@
+// SPDX-FileCopyrightText: 2026 The budilnik authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The input guard on the program's own windows: the alert when it fires,
+// the clock when the alert brings it back, and the refusal of an impossible
+// time. Each row is a person's presses, at times counted from the moment
+// the window came up, on the guard's stopped clock.
+
+#include "guardclock.h"
+#include "mmsystem.h"
+#include "tclock.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "testmain.h"
+
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+QDateTime fakeNow;
+
+enum class Window {
+    Alert,     // fired at the alarm minute
+    Clock,     // brought back by a deliberate Enter on the alert
+    Box,       // the refusal of 24:00, after a click on the clock's OK
+    BoxByHeld, // the same after Enter on the clock's OK, the key held on
+};
+
+struct Step
+{
+    qint64 at;   // ms after the window came up
+    QChar input; // E Enter, S Space, C a click on OK, p a repeat of the
+                 // held Enter, x the same as X may leave it (unmarked),
+                 // R the held Enter let go, anything else a typed letter
+};
+
+// "999:E 1999:S" as steps.
+QList<Step> steps(const QString &script)
+{
+    QList<Step> list;
+    for (const QString &token : script.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = token.split(u':');
+        list.append({parts[0].toLongLong(), parts[1].at(0)});
+    }
+    return list;
+}
+
+// Typing at 8 keys a second from `from` to `to` ms, spaces and Enters in it.
+QString typing(int from, int to)
+{
+    static const QString keys = QStringLiteral("helloSworldE");
+    QString script;
+    int i = 0;
+    for (int at = from; at <= to; at += 125, ++i)
+        script += QStringLiteral("%1:%2 ").arg(at).arg(keys.at(i % keys.size()));
+    return script;
+}
+
+// A held Enter's repeats, as X makes them: the first 660 ms after the
+// press, then one each 40 ms.
+QString repeats(QChar kind, int until)
+{
+    QString script;
+    for (int at = 660; at <= until; at += 40)
+        script += QStringLiteral("%1:%2 ").arg(at).arg(kind);
+    return script;
+}
+
+void sendKey(QWidget *to, QEvent::Type type, Qt::Key key, bool repeat, quint64 time)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+    event.setTimestamp(time);
+    QApplication::sendEvent(to, &event);
+}
+
+// Does the step as the person does: keys go to the focused widget.
+void perform(const Step &step, QAbstractButton *ok)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const quint64 time = quint64(10000 + step.at);
+    switch (step.input.unicode()) {
+    case u'E':
+        QTest::keyClick(focus, Qt::Key_Return);
+        break;
+    case u'S':
+        QTest::keyClick(focus, Qt::Key_Space);
+        break;
+    case u'C':
+        QTest::mouseClick(ok, Qt::LeftButton);
+        break;
+    case u'p':
+    case u'x': {
+        const bool marked = step.input == u'p';
+        sendKey(focus, QEvent::KeyRelease, Qt::Key_Return, marked, time);
+        sendKey(focus, QEvent::KeyPress, Qt::Key_Return, marked, time);
+        break;
+    }
+    case u'R':
+        sendKey(focus, QEvent::KeyRelease, Qt::Key_Return, false, time);
+        break;
+    default:
+        QTest::keyClick(focus, step.input.toLatin1());
+        break;
+    }
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Window)
+
+class TestGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void presses_data();
+    void presses();
+    void clockAtStartIsNotGuarded();
+
+private:
+    bool cameUp(QWidget *window);
+    void fire();
+
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm2> form2;
+    int sounds = 0;
+};
+
+void TestGuard::initTestCase()
+{
+    TClock::setSource([] { return fakeNow; });
+    GuardClock::install();
+    setPlaySoundHook([this](const char *, void *, unsigned) {
+        ++sounds;
+        return true;
+    });
+}
+
+void TestGuard::cleanupTestCase()
+{
+    TClock::setSource(nullptr);
+    GuardClock::uninstall();
+    setPlaySoundHook({});
+}
+
+void TestGuard::init()
+{
+    fakeNow = QDateTime(QDate(2026, 12, 18), QTime(14, 30, 10));
+    GuardClock::startAfresh();
+    sounds = 0;
+    form1 = std::make_unique<TForm1>();
+    Form1 = form1.get();
+    form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(form1.get()));
+    // The person went to OK to arm the alarm; it keeps the focus.
+    form1->Button1->setFocus(Qt::TabFocusReason);
+}
+
+void TestGuard::cleanup()
+{
+    form2.reset();
+    form1.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+}
+
+// On the screen, with the keyboard.
+bool TestGuard::cameUp(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitForWindowActive(window);
+}
+
+// Arms the alarm for this minute with a click on OK, past any guard, and
+// lets the first armed tick fire it.
+void TestGuard::fire()
+{
+    form1->UpDown1->setPosition(14);
+    form1->UpDown2->setPosition(30);
+    QTest::mouseClick(form1->Button1, Qt::LeftButton);
+    QCOMPARE(form1->Timer1->tag(), 1);
+    fakeNow.setTime(QTime(14, 30, 13));
+    form1->Timer1Timer();
+    QVERIFY(form2->isVisible());
+}
+
+void TestGuard::presses_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<QString>("script"); // only its last step presses OK
+    // How long the window system takes to put the window on the screen
+    // and give it the keyboard.
+    QTest::addColumn<int>("late");
+
+    const QList<std::pair<const char *, Window>> windows{
+        {"alert", Window::Alert}, {"clock", Window::Clock}, {"box", Window::Box}};
+    for (const auto &[name, window] : windows) {
+        QTest::addRow("%s: enter inside the guard", name) << window << "999:E 1999:E" << 0;
+        QTest::addRow("%s: space inside the guard", name) << window << "0:S 998:S 1998:S" << 0;
+        QTest::addRow("%s: enter just after the guard", name) << window << "1000:E" << 0;
+        QTest::addRow("%s: space just after the guard", name) << window << "1000:S" << 0;
+        // The burst ends at 3000 ms; a press must wait a quiet second.
+        QTest::addRow("%s: typing runs past the guard", name)
+                << window << typing(0, 3000) + "3999:E 4999:E" << 0;
+        QTest::addRow("%s: typing starts late in the guard", name) << window << "900:a 1899:E 2899:S" << 0;
+        QTest::addRow("%s: click inside the guard", name) << window << "0:C 499:C 500:C" << 0;
+        QTest::addRow("%s: click just after the guard", name) << window << "500:C" << 0;
+        QTest::addRow("%s: click in the typing", name) << window << typing(0, 2000) + "2499:C 2500:C" << 0;
+    }
+    for (const auto &[name, window] : windows) {
+        if (window == Window::Box)
+            continue;
+        // The guard runs from the moment the window can be seen and typed into.
+        QTest::addRow("%s: on the screen late, enter", name) << window << "1799:E 2799:E" << 800;
+        QTest::addRow("%s: on the screen late, click", name) << window << "1299:C 1300:C" << 800;
+    }
+    // Enter pressed OK on an impossible time and is held on: X repeats it
+    // into the box, for longer than the guard.
+    QTest::newRow("box: enter held") << Window::BoxByHeld << repeats(u'p', 3000) + "3010:R 4010:E" << 0;
+    QTest::newRow("box: enter held, unmarked repeats")
+            << Window::BoxByHeld << repeats(u'x', 3000) + "3010:R 4010:E" << 0;
+    QTest::newRow("box: enter held, then a press too soon")
+            << Window::BoxByHeld << repeats(u'p', 1000) + "1010:R 1979:E 2979:E" << 0;
+}
+
+void TestGuard::presses()
+{
+    QFETCH(Window, window);
+    QFETCH(QString, script);
+    QFETCH(int, late);
+    const QList<Step> todo = steps(script);
+
+    // The step that pressed OK, if any; where the focus was when the
+    // window came up.
+    int pressedAt = -1;
+    QWidget *focus = nullptr;
+    const auto run = [&](qint64 start, QWidget *shown, QAbstractButton *ok,
+                         const std::function<bool()> &isPressed) {
+        GuardClock::now = start + late;
+        if (!cameUp(shown))
+            return;
+        focus = QApplication::focusWidget();
+        if (focus != ok)
+            return;
+        for (int i = 0; i < todo.size() && pressedAt < 0; ++i) {
+            GuardClock::now = start + todo[i].at;
+            perform(todo[i], ok);
+            if (isPressed())
+                pressedAt = i;
+        }
+    };
+
+    switch (window) {
+    case Window::Alert: {
+        const qint64 firedAt = GuardClock::now;
+        fire();
+        if (QTest::currentTestFailed())
+            return;
+        run(firedAt, form2.get(), form2->Button1, [&] { return form2->isHidden(); });
+        QCOMPARE(focus, form2->Button1);
+        break;
+    }
+    case Window::Clock: {
+        fire();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(cameUp(form2.get()));
+        GuardClock::advance(TInputGuard::KeyGuardMs);
+        const qint64 acknowledgedAt = GuardClock::now;
+        QTest::keyClick(form2->Button1, Qt::Key_Return);
+        QVERIFY(form2->isHidden());
+        QCOMPARE(form1->Timer1->tag(), 0);
+        run(acknowledgedAt, form1.get(), form1->Button1, [&] { return form1->Timer1->tag() == 1; });
+        QCOMPARE(focus, form1->Button1);
+        if (pressedAt >= 0)
+            QVERIFY(form1->isHidden());
+        break;
+    }
+    case Window::Box:
+    case Window::BoxByHeld: {
+        QString text;
+        const qint64 openedAt = GuardClock::now;
+        // Runs in the box's own event loop; gone with this scope if no box
+        // ever came.
+        QTimer opened;
+        opened.setSingleShot(true);
+        connect(&opened, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            const auto close = qScopeGuard([box] {
+                if (box->isVisible())
+                    box->reject();
+            });
+            text = box->text();
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            run(openedAt, box, ok, [box] { return !box->isVisible(); });
+            if (focus != ok)
+                focus = nullptr;
+        });
+        opened.start(0);
+        form1->UpDown1->setPosition(24);
+        if (window == Window::Box) {
+            QTest::mouseClick(form1->Button1, Qt::LeftButton);
+        } else {
+            sendKey(form1->Button1, QEvent::KeyPress, Qt::Key_Return, false, 10000);
+        }
+        QVERIFY2(text.startsWith("Такого времени нет"), qPrintable(text));
+        QVERIFY2(focus, "the box came up with its OK focused");
+        QCOMPARE(form1->Timer1->tag(), 0);
+        break;
+    }
+    }
+    QCOMPARE(pressedAt, todo.size() - 1);
+}
+
+// The clock as the program starts is not a window that came up unasked:
+// typing the message and pressing OK at once arms the alarm.
+void TestGuard::clockAtStartIsNotGuarded()
+{
+    form1->Edit1->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(form1->Edit1, QStringLiteral("Tea time"));
+    QTest::keyClick(form1->Edit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form1->Button1);
+    QTest::keyClick(form1->Button1, Qt::Key_Return);
+    QCOMPARE(form1->Timer1->tag(), 1);
+}
+
+BUDILNIK_TEST_MAIN(TestGuard)
+#include "tst_guard.moc"
