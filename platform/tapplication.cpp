@@ -4,11 +4,15 @@
 #include "tapplication.h"
 
 #include "tform.h"
+#include "tinputguard.h"
 
+#include <QAbstractButton>
 #include <QDirIterator>
 #include <QFont>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 
 #include <exception>
 
@@ -28,10 +32,59 @@ int &withPlatformChosen(int &count)
     return count;
 }
 
+// Qt's message box presses its button at Enter, Space or Escape, each
+// repeat of a held key included: the Enter that pressed OK on an
+// impossible time would dismiss the refusal at its first repeat, unread.
+// Its keys and clicks go through TInputGuard, as a TButton's do.
+class GuardedPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        bool unintended = false;
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto *press = static_cast<QKeyEvent *>(event);
+            switch (press->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+            case Qt::Key_Select:
+            case Qt::Key_Escape:
+                unintended = TInputGuard::instance().unintended(press);
+                break;
+            default:
+                break;
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            unintended = TInputGuard::instance().unintended(static_cast<QMouseEvent *>(event));
+            break;
+        default:
+            break;
+        }
+        if (unintended)
+            event->accept();
+        return unintended;
+    }
+};
+
 void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
 {
     QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // Keys the button does not take go on to the box: Escape, and Enter
+    // for the default button.
+    GuardedPresses guarded;
+    box.installEventFilter(&guarded);
+    for (QAbstractButton *button : box.buttons())
+        button->installEventFilter(&guarded);
+    TInputGuard::instance().arm(&box);
     box.exec();
 }
 } // namespace

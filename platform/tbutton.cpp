@@ -1,62 +1,28 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QPushButton: Enter presses a focused button outside a
+// dialog too, like Space, and there is no default button that Enter presses
+// from elsewhere in the window. Only a fresh, deliberate press counts: a
+// held key's repeats and the presses TInputGuard finds possibly unintended
+// do nothing, and a Space release clicks only after its press landed here.
+// The alert's OK has the focus when the alert comes up, and a finger left
+// on a key, or typing meant for another program, must not acknowledge it
+// unseen.
+
 #include "tbutton.h"
 
-#include <QCoreApplication>
+#include "tinputguard.h"
+
 #include <QKeyEvent>
-
-namespace {
-// X sends each repeat of a held key as a release and a new press with the
-// same time stamp. Qt marks the press as a repeat only when it finds both
-// in its queue for the same window; when the first press has moved the
-// focus on (the alert's OK brings back the clock with its own OK focused),
-// the release may reach one window and the press the other, unmarked. So
-// the last key release is remembered for the whole program.
-class KeyReleases : public QObject
-{
-public:
-    static KeyReleases &instance()
-    {
-        static auto *releases = [] {
-            auto *watch = new KeyReleases(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(watch);
-            return watch;
-        }();
-        return *releases;
-    }
-
-    // Whether the press came at the very moment of the same key's release.
-    bool repeats(const QKeyEvent *press) const
-    {
-        return press->timestamp() != 0 && press->timestamp() == m_time && press->key() == m_key;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyRelease) {
-            const auto *release = static_cast<QKeyEvent *>(event);
-            m_key = release->key();
-            m_time = release->timestamp();
-        }
-        return false;
-    }
-
-private:
-    using QObject::QObject;
-
-    int m_key = 0;
-    quint64 m_time = 0;
-};
-} // namespace
+#include <QMouseEvent>
 
 TButton::TButton(QWidget *parent)
     : TControl<QPushButton>(parent)
 {
     setAutoDefault(false);
     setDefault(false);
-    KeyReleases::instance();
+    TInputGuard::instance(); // it has to see the keys before any press
 }
 
 static bool isEnter(const QKeyEvent *event)
@@ -74,8 +40,9 @@ void TButton::keyPressEvent(QKeyEvent *event)
     // A held key repeats. Its first press may already have moved the focus
     // to another window's button (OK of the alert brings back the clock
     // with its own OK focused); the repeats must not press that one too.
-    const bool repeat = event->isAutoRepeat() || KeyReleases::instance().repeats(event);
-    if (repeat && (isEnter(event) || isSpace(event))) {
+    // Nor may typing meant for another program press the button of a
+    // window that has just come up and taken the keyboard.
+    if ((isEnter(event) || isSpace(event)) && TInputGuard::instance().unintended(event)) {
         event->accept();
         return;
     }
@@ -88,6 +55,17 @@ void TButton::keyPressEvent(QKeyEvent *event)
     TControl<QPushButton>::keyPressEvent(event);
     if (isSpace(event))
         m_keyPressed = isDown();
+}
+
+void TButton::mousePressEvent(QMouseEvent *event)
+{
+    // A click already on its way as the window came up under it. Without
+    // its press the button is not down, so the release clicks nothing.
+    if (event->button() == Qt::LeftButton && TInputGuard::instance().unintended(event)) {
+        event->accept();
+        return;
+    }
+    TControl<QPushButton>::mousePressEvent(event);
 }
 
 void TButton::keyReleaseEvent(QKeyEvent *event)

@@ -9,7 +9,8 @@
 
 // A push button that Enter or Space presses only while it has the focus;
 // it is never a default button, so Enter elsewhere in its window does not.
-// Only a fresh key press counts: a held key's repeats press nothing.
+// Only a fresh key press counts: a held key's repeats press nothing. Nor
+// does a press that TInputGuard finds possibly unintended.
 class TButton : public TControl<QPushButton>
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

@@ -1,9 +1,20 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QWidget: the designed size is the outer size, frame
+// included, so the client area shrinks once the window manager reports the
+// frame; and the window opens at its designed place only where that fits
+// the screen's available area, moving just enough where it would not. The
+// forms were designed for one screen size, and a window partly off a
+// smaller or scaled screen hides its message or its OK. present() also
+// raises the window's activation itself, whatever the window manager does
+// with the focus, and arms TInputGuard: a window that comes up unasked
+// takes presses only once the person can have seen it.
+
 #include "tform.h"
 
 #include "taccessible.h"
+#include "tinputguard.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -95,6 +106,7 @@ void TForm::setColor(TColor color)
 
 void TForm::present()
 {
+    TInputGuard::instance().arm(this);
     show();
     raise();
     activateWindow();

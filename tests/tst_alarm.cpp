@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "guardclock.h"
 #include "mmsystem.h"
 #include "tclock.h"
 #include "tform1.h"
@@ -60,6 +61,7 @@ private:
     void press(TUpDown *upDown, bool up, int times = 1);
     void arm(int hour, int minute);
     void tickAt(QTime time);
+    bool readFirst(TForm *form);
 
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm2> form2;
@@ -68,6 +70,7 @@ private:
 void TestAlarm::initTestCase()
 {
     TClock::setSource([] { return fakeNow; });
+    GuardClock::install();
     setPlaySoundHook([](const char *name, void *module, unsigned flags) {
         sounds.append({QString::fromLatin1(name), module, flags});
         return true;
@@ -77,12 +80,14 @@ void TestAlarm::initTestCase()
 void TestAlarm::cleanupTestCase()
 {
     TClock::setSource(nullptr);
+    GuardClock::uninstall();
     setPlaySoundHook({});
 }
 
 void TestAlarm::init()
 {
     fakeNow = QDateTime(QDate(2026, 12, 18), QTime(14, 30, 10));
+    GuardClock::startAfresh();
     sounds.clear();
     AlarmHour = AlarmMinute = 0;
     form1 = std::make_unique<TForm1>();
@@ -119,6 +124,17 @@ void TestAlarm::tickAt(QTime time)
 {
     fakeNow.setTime(time);
     form1->Timer1Timer();
+}
+
+// A window that came up on its own takes presses once the person can have
+// seen it: wait until it is on the screen with the keyboard, then let the
+// input guard's time pass.
+bool TestAlarm::readFirst(TForm *form)
+{
+    if (!QTest::qWaitForWindowExposed(form) || !QTest::qWaitForWindowActive(form))
+        return false;
+    GuardClock::advance(TInputGuard::KeyGuardMs);
+    return true;
 }
 
 void TestAlarm::upDownEcho_data()
@@ -214,9 +230,11 @@ void TestAlarm::rearmingInTheSameMinuteFiresAgain()
 {
     arm(14, 30);
     tickAt(QTime(14, 30, 13));
+    QVERIFY(readFirst(form2.get()));
     QTest::mouseClick(form2->Button1, Qt::LeftButton);
     QVERIFY(form1->isVisible());
 
+    QVERIFY(readFirst(form1.get()));
     QTest::mouseClick(form1->Button1, Qt::LeftButton);
     QCOMPARE(form1->Timer1->tag(), 1);
     tickAt(QTime(14, 30, 16));
@@ -376,7 +394,9 @@ void TestAlarm::activationRunsOncePerShowing()
     }
     QCOMPARE(sounds.size(), 1);
 
+    QVERIFY(readFirst(form2.get()));
     QTest::mouseClick(form2->Button1, Qt::LeftButton);
+    QVERIFY(readFirst(form1.get()));
     arm(14, 30);
     tickAt(QTime(14, 30, 16));
     QCOMPARE(sounds.size(), 2);
@@ -389,6 +409,7 @@ void TestAlarm::okBringsTheClockBack()
     QTest::mouseClick(form1->Button1, Qt::LeftButton);
     tickAt(QTime(14, 30, 13));
 
+    QVERIFY(readFirst(form2.get()));
     QTest::mouseClick(form2->Button1, Qt::LeftButton);
     QVERIFY(form2->isHidden());
     QVERIFY(form1->isVisible());
@@ -422,7 +443,7 @@ void TestAlarm::keyboardAcknowledges()
 
     arm(14, 30);
     tickAt(QTime(14, 30, 13));
-    QVERIFY(QTest::qWaitForWindowActive(form2.get()));
+    QVERIFY(readFirst(form2.get()));
     QCOMPARE(QApplication::focusWidget(), form2->Button1);
     QTest::keyClick(form2->Button1, Qt::Key(key));
     QVERIFY(form2->isHidden());

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "guardclock.h"
 #include "tbutton.h"
 #include "tcalendar.h"
 #include "tedit.h"
@@ -120,6 +121,9 @@ class TestComponents : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
     void everyComponentHasATag();
     void timerRestartsOnlyForANewInterval();
     void timerIsPrecise();
@@ -158,6 +162,21 @@ private slots:
     void formStaysOnItsScreen();
     void formShownAgainStaysOnItsScreen();
 };
+
+void TestComponents::initTestCase()
+{
+    GuardClock::install();
+}
+
+void TestComponents::cleanupTestCase()
+{
+    GuardClock::uninstall();
+}
+
+void TestComponents::init()
+{
+    GuardClock::startAfresh();
+}
 
 void TestComponents::everyComponentHasATag()
 {
@@ -508,6 +527,8 @@ void TestComponents::heldEnterActsInOneWindow()
     QCOMPARE(firstSpy.count(), 1);
     QVERIFY(QTest::qWaitForWindowActive(&forms.second));
     QTRY_COMPARE(QApplication::focusWidget(), forms.secondButton);
+    // Past the guard of the window just shown: only the repeats are left.
+    GuardClock::advance(TInputGuard::KeyGuardMs);
     sendKeys(Qt::Key_Return, QStringLiteral("rprprpR"));
     QTest::qWait(100);
     QCOMPARE(secondSpy.count(), 0);
@@ -529,6 +550,8 @@ void TestComponents::unmarkedRepeatActsInOneWindow()
     };
     send(forms.firstButton, QEvent::KeyPress, 1000);
     QVERIFY(QTest::qWaitForWindowActive(&forms.second));
+    // Past the guard of the window just shown: only the repeats are left.
+    GuardClock::advance(TInputGuard::KeyGuardMs);
     send(forms.firstButton, QEvent::KeyRelease, 1600); // still on its way to the first
     send(forms.secondButton, QEvent::KeyPress, 1600);
     send(forms.secondButton, QEvent::KeyRelease, 1640);

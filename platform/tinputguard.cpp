@@ -1,0 +1,132 @@
+// SPDX-FileCopyrightText: 2026 The budilnik authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Qt hands a button every press that reaches it, the moment it arrives:
+// typing meant for another program goes on into a window that has just
+// taken the keyboard, and X's repeats of a held key arrive as fresh presses
+// whenever the focus moved between the release and the press. This watches
+// the program's keys and the guarded window's first showing, so that the
+// buttons can tell those presses from deliberate ones.
+
+#include "tinputguard.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+qint64 monotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TInputGuard::Clock source = nullptr;
+
+qint64 now()
+{
+    return source ? source() : monotonicMs();
+}
+} // namespace
+
+TInputGuard &TInputGuard::instance()
+{
+    static auto *guard = [] {
+        auto *watch = new TInputGuard(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+        return watch;
+    }();
+    return *guard;
+}
+
+void TInputGuard::setClock(Clock c)
+{
+    source = c;
+}
+
+void TInputGuard::arm(QWidget *window)
+{
+    m_window = window;
+    m_exposed = false;
+    m_activated = false;
+    restart(now(), KeyGuardMs, ClickGuardMs);
+}
+
+void TInputGuard::restart(qint64 at, qint64 keys, qint64 clicks)
+{
+    m_keysUntil = std::max(m_keysUntil, at + keys);
+    m_clicksUntil = std::max(m_clicksUntil, at + clicks);
+}
+
+// X sends each repeat of a held key as a release and a new press with the
+// same time stamp. Qt marks the press as a repeat only when it finds both
+// in its queue for the same window; when the first press has moved the
+// focus on (the alert's OK brings back the clock with its own OK focused),
+// the release may reach one window and the press the other, unmarked. So
+// the last key release is remembered for the whole program.
+bool TInputGuard::repeats(const QKeyEvent *press) const
+{
+    return press->isAutoRepeat()
+            || (press->timestamp() != 0 && press->timestamp() == m_releasedAt
+                && press->key() == m_releasedKey);
+}
+
+bool TInputGuard::unintended(const QKeyEvent *press) const
+{
+    return repeats(press) || now() < m_keysUntil;
+}
+
+bool TInputGuard::unintended(const QMouseEvent *) const
+{
+    return now() < m_clicksUntil;
+}
+
+bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        // Typing that runs on through the guard keeps it up; a key after a
+        // quiet moment is past it and starts nothing.
+        const qint64 at = now();
+        if (at < m_keysUntil)
+            restart(at, KeyGuardMs, ClickGuardMs);
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto *release = static_cast<QKeyEvent *>(event);
+        m_releasedKey = release->key();
+        m_releasedAt = release->timestamp();
+        break;
+    }
+    case QEvent::Expose:
+        // On the screen at last: only now can the person see it, or a
+        // click land on it.
+        if (m_window && !m_exposed && watched == m_window->windowHandle()
+            && static_cast<QWindow *>(watched)->isExposed()) {
+            m_exposed = true;
+            restart(now(), KeyGuardMs, ClickGuardMs);
+        }
+        break;
+    case QEvent::WindowActivate:
+        // The keyboard's presses reach the window from now on.
+        if (m_window && !m_activated && watched == m_window) {
+            m_activated = true;
+            restart(now(), KeyGuardMs, 0);
+        }
+        break;
+    case QEvent::Hide:
+        // Gone, by a deliberate press or otherwise: its guard goes with it.
+        if (m_window && watched == m_window) {
+            m_window = nullptr;
+            m_keysUntil = m_clicksUntil = now();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
