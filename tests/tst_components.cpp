@@ -14,6 +14,7 @@
 #include "tupdown.h"
 #include "testmain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -161,6 +162,8 @@ private slots:
     void formStaysOnItsScreen_data();
     void formStaysOnItsScreen();
     void formShownAgainStaysOnItsScreen();
+    void formAccessibleRole_data();
+    void formAccessibleRole();
 };
 
 void TestComponents::initTestCase()
@@ -957,6 +960,45 @@ void TestComponents::formShownAgainStaysOnItsScreen()
     form.move(1200, 400);
     form.show();
     QTRY_COMPARE(form.frameGeometry(), QRect(972, 400, 308, 137));
+}
+
+void TestComponents::formAccessibleRole_data()
+{
+    QTest::addColumn<bool>("alert");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("description");
+
+    // A screen reader skips a filler as layout, and reads an alert.
+    QTest::newRow("form") << false << int(QAccessible::Client) << QString();
+    QTest::newRow("alert") << true << int(QAccessible::AlertMessage) << QStringLiteral("Пора");
+}
+
+void TestComponents::formAccessibleRole()
+{
+    QFETCH(bool, alert);
+    QFETCH(int, role);
+    QFETCH(QString, description);
+
+    TForm form;
+    form.setCaption(QStringLiteral("Form2")); // the interface may come before the form is set up
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    form.setAlert(alert);
+    TLabel label(&form);
+    TLabel hidden(&form);
+    hidden.setCaption(QStringLiteral("hidden"));
+    hidden.hide();
+    TButton button(&form);
+    button.setCaption(QStringLiteral("OK"));
+    // The text comes as the window activates, as the alert's handler sets it.
+    connect(&form, &TForm::activate, &label, [&label] { label.setCaption(QStringLiteral("Пора")); });
+    form.present();
+
+    QCOMPARE(int(window->role()), role);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form2"));
+    QCOMPARE(window->text(QAccessible::Description), description);
+    QAccessibleInterface *labelInterface = QAccessible::queryAccessibleInterface(&label);
+    QCOMPARE(labelInterface->text(QAccessible::Name), QStringLiteral("Пора"));
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)
