@@ -164,6 +164,11 @@ class TypingThrough(AlertTest):
     wm = os.environ.get("BUDILNIK_TEST_WM", "openbox")
     SHOWN_AFTER_CHIME = 12.0
 
+    def focus(self):
+        """The window that has the keyboard focus, where the keys go."""
+        out = self.desktop.run("xdotool", "getwindowfocus", check=False).stdout.strip()
+        return int(out) if out else None
+
     def test_typing_neither_dismisses_nor_rearms(self):
         self.start(BEFORE_MIDNIGHT, clock_file=True)
         self.arm()
@@ -177,10 +182,11 @@ class TypingThrough(AlertTest):
         appeared = time.monotonic()
         alert_maps = self.desktop.watch_maps(alert)
         # Sampled through the typing until 12 s after the chime starts.
-        chimed, samples, gone = None, 0, None
+        chimed, samples, gone, focused = None, 0, None, False
         while chimed is None or time.monotonic() < chimed + self.SHOWN_AFTER_CHIME:
             shown, plays = self.state()
             samples += 1
+            focused = focused or self.focus() == alert
             if chimed is None and self.capture.heard():
                 chimed = time.monotonic()
             if shown != ["Form2"] or plays > 1:
@@ -192,9 +198,11 @@ class TypingThrough(AlertTest):
         keys = typist.stop()
         held = f"{gone[0]:.2f}" if gone else f"{time.monotonic() - appeared:.2f}"
         print(f"{self.wm}: alert shown {held} s while typing, {samples} samples, "
-              f"{keys} keys typed, active {self.desktop.run('xdotool', 'getactivewindow', check=False).stdout.strip()}"
-              f" (alert {alert}, terminal {terminal.wid})", file=sys.stderr)
+              f"{keys} keys typed, the alert {'took' if focused else 'never took'} the focus",
+              file=sys.stderr)
         self.assertIsNotNone(chimed, "the chime within 15 s of the alert")
+        # These window managers all give it the focus, so the typing reached it.
+        self.assertTrue(focused, "the alert took the keyboard focus")
         self.assertIsNone(gone, "the alert stays shown while the typing goes on "
                                 "(seconds shown, windows shown, plays)")
         self.assertEqual([digest(p) for p in self.capture.settled()], [digest(wav_samples(TADA))],
