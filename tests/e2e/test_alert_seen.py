@@ -198,8 +198,8 @@ class TypingThrough(AlertTest):
         keys = typist.stop()
         held = f"{gone[0]:.2f}" if gone else f"{time.monotonic() - appeared:.2f}"
         print(f"{self.wm}: alert shown {held} s while typing, {samples} samples, "
-              f"{keys} keys typed, the alert {'took' if focused else 'never took'} the focus",
-              file=sys.stderr)
+              f"{keys} keys typed, the alert {'took' if focused else 'never took'} the focus, "
+              f"its state {sorted(self.desktop.net_wm_state(alert))}", file=sys.stderr)
         self.assertIsNotNone(chimed, "the chime within 15 s of the alert")
         # These window managers all give it the focus, so the typing reached it.
         self.assertTrue(focused, "the alert took the keyboard focus")
