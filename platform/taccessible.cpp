@@ -6,12 +6,13 @@
 #include "tform.h"
 
 #include <QAccessibleWidget>
-#include <QLabel>
 
 namespace {
 // Qt gives a plain top-level widget the role of a filler, which screen
-// readers skip as layout. An alert is read as QMessageBox's window is: the
-// role of an alert, its text as the description.
+// readers skip as layout. An alert takes the role of QMessageBox's window:
+// a screen reader then reads the text of its labels as the window appears
+// (Orca: "alert Form2. <message>."). The labels keep the text as their
+// names; a description with it too would be read a second time.
 class FormAccessible : public QAccessibleWidget
 {
 public:
@@ -23,28 +24,8 @@ public:
     QAccessible::Role role() const override
     {
         // Asked afresh: the interface may exist before the form is set up.
-        return form()->alert() ? QAccessible::AlertMessage : QAccessibleWidget::role();
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Description && form()->alert() && form()->accessibleDescription().isEmpty())
-            return labelsText();
-        return QAccessibleWidget::text(t);
-    }
-
-private:
-    TForm *form() const { return static_cast<TForm *>(widget()); }
-
-    // What the labels say, in the order of the form, one a line.
-    QString labelsText() const
-    {
-        QStringList lines;
-        for (const QLabel *label : form()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
-            if (!label->isHidden() && !label->text().isEmpty())
-                lines << label->text();
-        }
-        return lines.join(QLatin1Char('\n'));
+        return static_cast<TForm *>(widget())->alert() ? QAccessible::AlertMessage
+                                                       : QAccessibleWidget::role();
     }
 };
 

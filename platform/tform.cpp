@@ -16,7 +16,6 @@
 #include "taccessible.h"
 #include "tinputguard.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -150,12 +149,6 @@ void TForm::activateOnce()
         return;
     m_activated = true;
     emit activate();
-    // The handlers have set the alert's text by now: a screen reader that
-    // reads the window as it appears gets the message, not the last one.
-    if (m_alert) {
-        QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
 }
 
 bool TForm::event(QEvent *event)

@@ -28,9 +28,9 @@ public:
     void setColor(TColor color);
 
     // An alert stands for a message the user must see. Assistive technology
-    // gets it as an alert whose description is what its labels say, and
-    // where the window manager refuses it the focus when it is presented,
-    // it stays above the other windows while it is shown.
+    // gets it as an alert, whose labels a screen reader reads as it
+    // appears; and where the window manager refuses it the focus when it
+    // is presented, it stays above the other windows while it is shown.
     bool alert() const { return m_alert; }
     void setAlert(bool alert) { m_alert = alert; }
 

@@ -966,18 +966,16 @@ void TestComponents::formAccessibleRole_data()
 {
     QTest::addColumn<bool>("alert");
     QTest::addColumn<int>("role");
-    QTest::addColumn<QString>("description");
 
-    // A screen reader skips a filler as layout, and reads an alert.
-    QTest::newRow("form") << false << int(QAccessible::Client) << QString();
-    QTest::newRow("alert") << true << int(QAccessible::AlertMessage) << QStringLiteral("Пора");
+    // A screen reader skips a filler as layout, and reads an alert's labels.
+    QTest::newRow("form") << false << int(QAccessible::Client);
+    QTest::newRow("alert") << true << int(QAccessible::AlertMessage);
 }
 
 void TestComponents::formAccessibleRole()
 {
     QFETCH(bool, alert);
     QFETCH(int, role);
-    QFETCH(QString, description);
 
     TForm form;
     form.setCaption(QStringLiteral("Form2")); // the interface may come before the form is set up
@@ -985,20 +983,15 @@ void TestComponents::formAccessibleRole()
     QVERIFY(window);
     form.setAlert(alert);
     TLabel label(&form);
-    TLabel hidden(&form);
-    hidden.setCaption(QStringLiteral("hidden"));
-    hidden.hide();
-    TButton button(&form);
-    button.setCaption(QStringLiteral("OK"));
-    // The text comes as the window activates, as the alert's handler sets it.
-    connect(&form, &TForm::activate, &label, [&label] { label.setCaption(QStringLiteral("Пора")); });
+    label.setCaption(QStringLiteral("Пора"));
     form.present();
 
     QCOMPARE(int(window->role()), role);
     QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form2"));
-    QCOMPARE(window->text(QAccessible::Description), description);
-    QAccessibleInterface *labelInterface = QAccessible::queryAccessibleInterface(&label);
-    QCOMPARE(labelInterface->text(QAccessible::Name), QStringLiteral("Пора"));
+    QCOMPARE(window->text(QAccessible::Description), QString()); // the message is read once
+    QCOMPARE(window->childCount(), 1);
+    QCOMPARE(window->child(0)->role(), QAccessible::StaticText);
+    QCOMPARE(window->child(0)->text(QAccessible::Name), QStringLiteral("Пора"));
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)

@@ -58,6 +58,37 @@ def holds(predicate, seconds, interval=0.1, what="condition", describe=None):
         time.sleep(interval)
 
 
+def _group_members(pgid):
+    """The live (not zombie) processes of a process group."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def _wait_for_group(pgid, timeout=5.0):
+    """Waits until the rest of a stopped process's group has ended too (a
+    window manager under dbus-run-session still writes its caches as it
+    ends), killing what is left after the timeout."""
+    deadline = time.monotonic() + timeout
+    while _group_members(pgid):
+        if time.monotonic() > deadline:
+            try:
+                os.killpg(pgid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            return
+        time.sleep(0.05)
+
+
 class _Processes:
     """Processes started in groups of their own, so stopping one ends what it
     spawned too (the accessibility bus launcher starts a bus and a registry)."""
@@ -84,6 +115,7 @@ class _Processes:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+            _wait_for_group(process.pid)
 
 
 class Desktop:

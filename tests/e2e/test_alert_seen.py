@@ -99,16 +99,17 @@ class AlertToAssistiveTechnology(AlertTest):
 
         def alert_window():
             windows = [w for w in self.windows(a11y) if w.name == "Form2"]
-            return windows[0] if windows and windows[0].description == message else None
+            return windows[0] if windows and a11y.find("label", message, root=windows[0]) else None
         window = wait_for(alert_window, what="the alert's window with the message",
                           describe=lambda: [(w.name, w.getRoleName(), w.description)
                                             for w in self.windows(a11y)])
-        # As a message box's window is: a screen reader reads an alert as it
-        # appears, and skips a filler as layout.
+        # As a message box's window is: a screen reader reads an alert's
+        # labels as it appears, and skips a filler as layout. Orca reads the
+        # description too, so the message is not repeated there.
         self.assertEqual(window.getRoleName(), "alert")
         labels = [n.name for n in a11y.nodes(window) if n.getRoleName() == "label"]
         self.assertEqual(labels, [message], "the alert's label keeps the message as its name")
-        self.assertIn(message, window.description)
+        self.assertNotIn(message, window.description)
         # The clock is no alert, and says nothing of the message.
         main = [w for w in self.windows(a11y) if w.name == "Form1"]
         self.assertEqual(len(main), 1)
