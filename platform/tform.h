@@ -27,6 +27,15 @@ public:
     void setTop(int top);
     void setColor(TColor color);
 
+    // An alert stands for a message the user must see. Assistive technology
+    // gets it as an alert, whose labels a screen reader reads as it
+    // appears; and where the window manager refuses it the focus when it
+    // is presented, it stays above the other windows while it is shown.
+    bool alert() const { return m_alert; }
+    void setAlert(bool alert) { m_alert = alert; }
+
+    void setVisible(bool visible) override;
+
     // Makes the window visible and brings it to the front. It activates
     // at once, whether or not the window manager gives it the focus; if it
     // does not, the window asks for the user's attention.
@@ -50,10 +59,12 @@ private:
     QSize outerSize() const;
     QPoint fitted(QPoint place) const;
     void activateOnce();
+    void keepAbove(bool on);
 
     int m_left = 0;
     int m_top = 0;
     QSize m_outer;
     bool m_frameFitted = false;
     bool m_activated = false;
+    bool m_alert = false;
 };

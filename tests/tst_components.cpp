@@ -14,6 +14,7 @@
 #include "tupdown.h"
 #include "testmain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -161,6 +162,8 @@ private slots:
     void formStaysOnItsScreen_data();
     void formStaysOnItsScreen();
     void formShownAgainStaysOnItsScreen();
+    void formAccessibleRole_data();
+    void formAccessibleRole();
 };
 
 void TestComponents::initTestCase()
@@ -957,6 +960,38 @@ void TestComponents::formShownAgainStaysOnItsScreen()
     form.move(1200, 400);
     form.show();
     QTRY_COMPARE(form.frameGeometry(), QRect(972, 400, 308, 137));
+}
+
+void TestComponents::formAccessibleRole_data()
+{
+    QTest::addColumn<bool>("alert");
+    QTest::addColumn<int>("role");
+
+    // A screen reader skips a filler as layout, and reads an alert's labels.
+    QTest::newRow("form") << false << int(QAccessible::Client);
+    QTest::newRow("alert") << true << int(QAccessible::AlertMessage);
+}
+
+void TestComponents::formAccessibleRole()
+{
+    QFETCH(bool, alert);
+    QFETCH(int, role);
+
+    TForm form;
+    form.setCaption(QStringLiteral("Form2")); // the interface may come before the form is set up
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    form.setAlert(alert);
+    TLabel label(&form);
+    label.setCaption(QStringLiteral("Пора"));
+    form.present();
+
+    QCOMPARE(int(window->role()), role);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form2"));
+    QCOMPARE(window->text(QAccessible::Description), QString()); // the message is read once
+    QCOMPARE(window->childCount(), 1);
+    QCOMPARE(window->child(0)->role(), QAccessible::StaticText);
+    QCOMPARE(window->child(0)->text(QAccessible::Name), QStringLiteral("Пора"));
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)

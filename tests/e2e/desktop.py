@@ -58,6 +58,37 @@ def holds(predicate, seconds, interval=0.1, what="condition", describe=None):
         time.sleep(interval)
 
 
+def _group_members(pgid):
+    """The live (not zombie) processes of a process group."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def _wait_for_group(pgid, timeout=5.0):
+    """Waits until the rest of a stopped process's group has ended too (a
+    window manager under dbus-run-session still writes its caches as it
+    ends), killing what is left after the timeout."""
+    deadline = time.monotonic() + timeout
+    while _group_members(pgid):
+        if time.monotonic() > deadline:
+            try:
+                os.killpg(pgid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            return
+        time.sleep(0.05)
+
+
 class _Processes:
     """Processes started in groups of their own, so stopping one ends what it
     spawned too (the accessibility bus launcher starts a bus and a registry)."""
@@ -84,13 +115,26 @@ class _Processes:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+            _wait_for_group(process.pid)
 
 
 class Desktop:
-    """Xvfb of the given screen size with openbox and an AT-SPI registry."""
+    """Xvfb of the given screen size with openbox and an AT-SPI registry.
 
-    def __init__(self, screen="1280x800"):
+    wm names another window manager instead: one of WINDOW_MANAGERS, at its
+    default settings; kwin_x11 reads kwinrc, the text of a kwinrc, if given."""
+
+    # How Debian's window managers take over an X display, without a
+    # compositor: the tests read the X window tree and stacking.
+    WINDOW_MANAGERS = {
+        "xfwm4": ["xfwm4", "--compositor=off", "--replace"],
+        "kwin_x11": ["kwin_x11", "--replace"],
+        "mutter": ["mutter", "--x11", "--replace"],
+    }
+
+    def __init__(self, screen="1280x800", wm="openbox", kwinrc=None):
         self.screen = tuple(int(v) for v in screen.split("x"))
+        self.wm, self.kwinrc = wm, kwinrc
         self._processes = _Processes()
         self.folder = tempfile.TemporaryDirectory(prefix="budilnik-desktop-")
         try:
@@ -129,6 +173,9 @@ class Desktop:
         if xvfb.poll() is not None:
             raise RuntimeError(f"Xvfb ended with {xvfb.returncode}: {self._log(self.xvfb_log)}")
         self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        if self.wm != "openbox":
+            self._start_window_manager()
+            return
         # openbox claims the screen early in its start-up, and a window
         # mapped before the start-up ends may never be managed: wait for its
         # --startup command, which runs once it is done.
@@ -144,6 +191,73 @@ class Desktop:
                                f"display {self.display} answers: "
                                f"{self.run('xdpyinfo', check=False).returncode == 0}; "
                                f"Xvfb: {self._log(self.xvfb_log)}")
+
+    def _start_window_manager(self):
+        """Starts self.wm in a session bus of its own with a private home:
+        the helpers the bus starts for it (xfconfd, dconf, kglobalaccel)
+        take their HOME from the bus, and kwin reads its kwinrc there."""
+        argv = self.WINDOW_MANAGERS[self.wm]
+        home = os.path.join(self.folder.name, "wm-home")
+        env = dict(self.env, HOME=home, XDG_RUNTIME_DIR=os.path.join(self.folder.name, "wm-run"),
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   QT_QPA_PLATFORM="xcb", KWIN_COMPOSE="N")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        for folder in (env["XDG_RUNTIME_DIR"], env["XDG_CONFIG_HOME"]):
+            os.makedirs(folder, 0o700)
+        if self.kwinrc is not None:
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinrc"), "w") as rc:
+                rc.write(self.kwinrc)
+        log = os.path.join(self.folder.name, f"{self.wm}.log")
+        with open(log, "w") as out:
+            wm = self._processes.start(["dbus-run-session", "--", *argv], env=env,
+                                       stdout=out, stderr=subprocess.STDOUT)
+        # A window manager announces itself once it manages the screen: a
+        # check window named on the root, which names itself too.
+        wait_for(lambda: wm.poll() is not None or self.window_manager(), timeout=60,
+                 interval=0.1, what=f"{self.wm} to manage the screen",
+                 describe=lambda: self._log(log))
+        if wm.poll() is not None:
+            raise RuntimeError(f"{self.wm} ended with {wm.returncode}: {self._log(log)}")
+
+    def window_manager(self):
+        """The running window manager's name, from _NET_SUPPORTING_WM_CHECK:
+        a window named on the root that names itself too."""
+        def check(*argv):
+            out = self.run("xprop", *argv, "-notype", "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_WM_NAME", check=False).stdout
+            fields = dict(line.replace(" = ", ":", 1).split(":", 1)
+                          for line in out.splitlines() if ":" in line or " = " in line)
+            wid = fields.get("_NET_SUPPORTING_WM_CHECK", "").partition("#")[2].strip()
+            return wid, fields.get("_NET_WM_NAME", "").strip().strip('"')
+        wid, _ = check("-root")
+        if not wid:
+            return None
+        own, name = check("-id", wid)
+        return (name or "unnamed") if own == wid else None
+
+    def terminal(self, x, y, columns=60, rows=12):
+        """An xterm with its top-left corner at (x, y), managed by the window
+        manager. What is typed into it goes to a file, not to a shell."""
+        return Terminal(self, x, y, columns, rows)
+
+    def typing(self, keys_per_second=8):
+        """Types ordinary text, with spaces and Enters, into whatever window
+        has the focus, until the returned Typist is stopped."""
+        return Typist(self, keys_per_second)
+
+    def net_wm_state(self, wid):
+        """The window's _NET_WM_STATE, as names without the prefix."""
+        out = self.run("xprop", "-id", str(wid), "-notype", "_NET_WM_STATE", check=False).stdout
+        _, _, states = out.partition("=")
+        return {v.strip().removeprefix("_NET_WM_STATE_") for v in states.split(",") if v.strip()}
+
+    def stacking(self):
+        """The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING)."""
+        out = self.run("xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING", check=False).stdout
+        _, _, ids = out.partition("#")
+        return [int(v, 16) for v in ids.replace(",", " ").split()]
 
     @staticmethod
     def _log(path):
@@ -287,6 +401,86 @@ class Desktop:
         self.click(wid, *MESSAGE_FIELD)
         self.key(wid, "ctrl+a")
         self.type(wid, text)
+
+
+class Terminal:
+    """An xterm on a desktop; its lines of input end up in typed()."""
+
+    def __init__(self, desktop, x, y, columns, rows):
+        self.path = os.path.join(desktop.folder.name, f"terminal-{len(os.listdir(desktop.folder.name))}")
+        home = self.path + ".home"
+        os.mkdir(home, 0o700)
+        env = dict(desktop.env, HOME=home, TERM="xterm")
+        self.process = desktop._processes.start(
+            ["xterm", "-T", "Terminal", "-geometry", f"{columns}x{rows}+{x}+{y}",
+             "-e", "sh", "-c", 'exec cat > "$0"', self.path + ".typed"], env=env)
+        self.wid = wait_for(lambda: self.process.poll() is not None or self._managed(desktop),
+                            timeout=30, what="the terminal managed")
+        if self.process.poll() is not None:
+            raise RuntimeError(f"xterm ended with {self.process.returncode}")
+
+    def _managed(self, desktop):
+        found = desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            str(self.process.pid), "--name", "^Terminal$", check=False).stdout.split()
+        managed = desktop.managed()
+        return next((int(w) for w in found if int(w) in managed), None)
+
+    def typed(self):
+        """The lines typed into the terminal so far."""
+        try:
+            with open(self.path + ".typed", errors="replace") as typed:
+                return typed.read()
+        except FileNotFoundError:
+            return ""
+
+
+class Typist:
+    """A person typing at a steady pace into the focused window, through
+    XTEST, in a thread of its own. Each burst is a whole xdotool run, so
+    stopping never leaves a key held down."""
+
+    TEXT = "the alarm goes off while I type on\nand on, a line and then the next one\n"
+
+    def __init__(self, desktop, keys_per_second):
+        import threading
+        self.desktop = desktop
+        self.delay = round(1000 / keys_per_second)
+        self.keys = 0
+        self.failure = None
+        self._stopping = threading.Event()
+        self._thread = threading.Thread(target=self._type, daemon=True)
+        self._thread.start()
+
+    def _type(self):
+        words = self.TEXT.replace("\n", "\n ").split(" ")
+        i = 0
+        try:
+            while not self._stopping.is_set():
+                # A second's worth at a time: a word or two and their space.
+                burst = ""
+                while len(burst) < 1000 // self.delay:
+                    word = words[i % len(words)]
+                    burst += word if word.endswith("\n") else word + " "
+                    i += 1
+                self.desktop.run("xdotool", "type", "--delay", str(self.delay), burst)
+                self.keys += len(burst)
+        except BaseException as error:  # reported by stop()
+            self.failure = error
+
+    def stop(self):
+        """Stops after the burst under way; returns the keys typed."""
+        self._stopping.set()
+        self._thread.join(30)
+        if self.failure:
+            raise AssertionError(f"typing failed: {self.failure!r}")
+        return self.keys
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._stopping.set()
+        self._thread.join(30)
 
 
 class MapWatch:

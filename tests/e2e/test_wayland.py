@@ -214,7 +214,9 @@ class AlarmThroughXWayland(unittest.TestCase):
         return [name for name in ("Form1", "Form2") if self.desktop.windows(program.pid, name)]
 
     def press_ok(self, a11y, form):
-        window = wait_for(lambda: a11y.find("filler", form), what=f"{form} on AT-SPI")[0]
+        # The alert is an alert to assistive technology, the clock a filler.
+        role = "alert" if form == "Form2" else "filler"
+        window = wait_for(lambda: a11y.find(role, form), what=f"{form} on AT-SPI")[0]
         button = a11y.find("push button", "OK", root=window)[0]
         self.assertTrue(button.queryAction().doAction(0))
 
