@@ -324,6 +324,13 @@ def install_build(build, prefix, strip=False):
     return prefix
 
 
+def alsa_base():
+    """The ALSA configuration a test's own file goes after: the one the
+    suite's sealing gives (ALSA's own, with nothing of the machine's), or
+    ALSA's own as installed."""
+    return os.environ.get("ALSA_CONFIG_PATH") or "/usr/share/alsa/alsa.conf"
+
+
 def alsa_config(folder, capture=None):
     """An ALSA configuration that writes what is played to capture, or, with
     none, points at a sound card that does not exist. Returns the program's
@@ -334,7 +341,7 @@ def alsa_config(folder, capture=None):
             config.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "{capture}" }}\n')
         else:
             config.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
-    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{path}"}
+    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"{alsa_base()}:{path}"}
 
 
 class SoundCapture:
@@ -360,7 +367,7 @@ exec cat > "{self.folder}/play-$n.raw"
         with open(config, "w") as out:
             out.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "|{script}" }}\n')
         self.env = {"CANBERRA_DRIVER": "alsa",
-                    "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{config}"}
+                    "ALSA_CONFIG_PATH": f"{alsa_base()}:{config}"}
 
     def _paths(self):
         names = [n for n in os.listdir(self.folder) if n.startswith("play-") and n.endswith(".raw")]
@@ -449,7 +456,10 @@ class Program:
             os.mkdir(folder, 0o700)
         environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                            LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
-        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"):
+        # Its XDG folders are those of its home, so files_left() sees all
+        # it writes.
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                     "QT_QPA_PLATFORM"):
             environment.pop(name, None)
         if accessible:
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
