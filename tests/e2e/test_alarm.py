@@ -24,6 +24,11 @@ TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 THEME_ALARM = "/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"
 # Two armed periods and a little more: a re-armed alarm would have fired.
 TWO_PERIODS = 7.0
+# The tests arm the alarm while it is hours away, however slowly the machine
+# gets there, check that nothing happens, and then set the clock to just
+# before it: its minute comes as the clock runs.
+NOON = "@2026-12-17 12:00:00"
+BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
 
 
 def vorbis_pcm_size(path):
@@ -110,7 +115,7 @@ class Alarm(unittest.TestCase):
 
     def test_alarm_with_message_and_sound(self):
         capture = self.capture()
-        program, wid, a11y = self.start("@2026-12-18 07:44:40", capture.env)
+        program, wid, a11y = self.start("@2026-12-18 07:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=45)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
@@ -123,7 +128,8 @@ class Alarm(unittest.TestCase):
         # Nothing of the sound stack is loaded before the first sound.
         self.assertFalse(program.loaded("libcanberra"))
 
-        alert, alert_maps = self.alert(program, timeout=40)
+        program.set_clock("@2026-12-18 07:44:58")
+        alert, alert_maps = self.alert(program, timeout=20)
         self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
@@ -142,10 +148,11 @@ class Alarm(unittest.TestCase):
         # onto the main window, whose OK must not arm the alarm again (it is
         # still the alarm minute, so it would fire 3 s later).
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env)
-        self.desktop.click(wid, *OK)  # nothing pressed: 0:00, now
-        self.assert_armed(program, capture, seconds=2.0)
-        alert, alert_maps = self.alert(program, timeout=10)
+        program, wid, _ = self.start(NOON, capture.env, clock_file=True)
+        self.desktop.click(wid, *OK)  # nothing pressed: 0:00
+        self.assert_armed(program, capture)
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert, alert_maps = self.alert(program, timeout=20)
         self.assert_chime_played(capture)
 
         self.desktop.hold(alert, "Return", 1.5)
@@ -155,7 +162,7 @@ class Alarm(unittest.TestCase):
         # A laptop closed before its alarm and opened well after it: the
         # clock steps over the alarm minute while the program is armed.
         capture = self.capture()
-        program, wid, a11y = self.start("@2026-12-18 07:01:25", capture.env, clock_file=True)
+        program, wid, a11y = self.start("@2026-12-18 06:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=2)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "02"),
@@ -165,13 +172,12 @@ class Alarm(unittest.TestCase):
 
         jumped = time.monotonic()
         program.set_clock("@2026-12-18 08:30:00")
-        wait_for(capture.heard, timeout=15, interval=0.01, what="the chime after the jump")
+        # The first armed tick after the jump rings, within the minute the
+        # clock came to (checked below); how soon is for the benchmark.
+        wait_for(capture.heard, timeout=20, interval=0.01, what="the chime after the jump")
         delay = time.monotonic() - jumped
         print(f"clock jump to the chime's first bytes: {delay:.3f} s", file=sys.stderr)
-        # The first armed tick after the jump, and libfaketime re-reads its
-        # file at once.
-        self.assertLessEqual(delay, 3.5)
-        alert, alert_maps = self.alert(program, timeout=2)
+        alert, alert_maps = self.alert(program, timeout=20)
         self.assert_chime_played(capture)
 
         self.desktop.key(alert, "Return")
@@ -179,10 +185,11 @@ class Alarm(unittest.TestCase):
         self.assertTrue(a11y.find("label", "30"), "the clock after the jump")
 
     def test_alert_without_any_playable_sound(self):
-        # Straight after midnight, OK with nothing pressed arms 0:00.
-        program, wid, a11y = self.start("@2026-12-18 00:00:05", alsa_config(self.scratch.name))
+        # OK with nothing pressed arms 0:00.
+        program, wid, a11y = self.start(NOON, alsa_config(self.scratch.name), clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, seconds=2.0)
+        self.assert_armed(program)
+        program.set_clock(BEFORE_MIDNIGHT)
         _, alert_maps = self.alert(program, timeout=20)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
@@ -217,11 +224,12 @@ class Alarm(unittest.TestCase):
         os.remove(os.path.join(prefix, "share", "budilnik", "sounds", "tada.wav"))
 
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env,
-                                     os.path.join(prefix, "bin", "budilnik"))
+        program, wid, _ = self.start(NOON, capture.env, os.path.join(prefix, "bin", "budilnik"),
+                                     clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, capture, seconds=2.0)
-        alert, alert_maps = self.alert(program, timeout=10)
+        self.assert_armed(program, capture)
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert, alert_maps = self.alert(program, timeout=20)
         wait_for(capture.heard, timeout=15, what="a sound")
         plays = capture.settled()
         self.assertEqual(len(plays), 1)

@@ -196,6 +196,20 @@ class PlatformChoice(unittest.TestCase):
         self.assert_on_wayland(self.start({}, NoX), xcb_tried=True)
 
 
+def settled(value, quiet=1.0, timeout=20.0, what="value"):
+    """value() once it has not changed for `quiet` seconds."""
+    last, since = value(), time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} never settled (last: {last!r})")
+        time.sleep(0.1)
+        now = value()
+        if now != last:
+            last, since = now, time.monotonic()
+    return last
+
+
 class AlarmThroughXWayland(unittest.TestCase):
     """The alarm on weston with XWayland, the platform left to the program.
 
@@ -264,9 +278,8 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.desktop.window(program.pid, "Form1"), main)
         # Shown again, the window comes back where weston puts it: 32 px up
         # and left of its place here (weston's shadow margin; under openbox
-        # it is back at its place). It stays there.
-        time.sleep(1)
-        place = self.desktop.client_geometry(main)
+        # it is back at its place). It stays there, once weston has put it.
+        place = settled(lambda: self.desktop.client_geometry(main), what="the clock's place")
         holds(lambda: self.shown(program) == ["Form1"] and capture.count() == 1
               and self.desktop.client_geometry(main) == place
               and program.process.poll() is None, 7, what="the clock")
