@@ -7,6 +7,7 @@ Run one test per process: each gets a desktop of its own."""
 
 import configparser
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -87,17 +88,33 @@ def window_property(display, wid, name):
         x11.XCloseDisplay(connection)
 
 
+def theme_only(folder):
+    """A data folder with the hicolor theme's index.theme and nothing else.
+
+    The program takes its icon from the installed theme before its own, so
+    the machine's data folders are kept from it: a budilnik installed on the
+    machine, or its theme's files and cache changing while a package is
+    installed, would stand in for the icon under test."""
+    hicolor = os.path.join(folder, "icons", "hicolor")
+    os.makedirs(hicolor)
+    shutil.copy("/usr/share/icons/hicolor/index.theme", hicolor)
+    return folder
+
+
 def solid_png(path, size, colour):
     subprocess.run(["convert", "-size", f"{size}x{size}", f"xc:{colour}", f"PNG32:{path}"],
                    check=True)
 
 
 class WindowIcon(unittest.TestCase):
-    def start(self, binary, env=None, before=None):
+    def start(self, binary, data_dirs=(), env=None, before=None):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
         if before:
             before()
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        env = dict(env or {}, XDG_DATA_DIRS=":".join([*data_dirs, theme_only(scratch.name)]))
         # Straight after midnight, OK with nothing pressed arms 0:00.
         program = Program(self.desktop, binary, faketime="@2026-12-18 00:00:05", env=env,
                           accessible=False)
@@ -105,9 +122,18 @@ class WindowIcon(unittest.TestCase):
         return program, self.desktop.window(program.pid, "Form1")
 
     def icons(self, wid):
-        """The icons in the window's _NET_WM_ICON, by width."""
-        words = wait_for(lambda: window_property(self.desktop.display, wid, "_NET_WM_ICON"),
-                         what="a window icon")
+        """The icons in the window's _NET_WM_ICON, by width, once it has
+        stayed the same for a while: a reading is not taken half-way through
+        the program setting it."""
+        def read():
+            return window_property(self.desktop.display, wid, "_NET_WM_ICON")
+        words = wait_for(read, what="a window icon")
+        def steady():
+            nonlocal words
+            again = read()
+            same, words = again == words, again
+            return same
+        wait_for(steady, timeout=20, interval=0.5, what="the window icon to stay as it is")
         found = {}
         while words:
             width, height = words[0], words[1]
@@ -132,8 +158,17 @@ class WindowIcon(unittest.TestCase):
             if not os.path.isfile(png):
                 wrong.append(f"no PNG of {size} px to compare")
             elif difference(sent, png) > 3:
-                wrong.append(f"{size} px differs by {difference(sent, png)}")
+                wrong.append(f"{size} px differs by {difference(sent, png)}"
+                             f" ({self.provenance(sent, size, theme)})")
         return wrong
+
+    @staticmethod
+    def provenance(sent, size, theme):
+        """Which of our copies an icon of that size is, if any."""
+        copies = {"the built-in one": ICONS, "the theme's": theme}
+        named = [name for name, folder in copies.items() if folder and difference(
+            sent, os.path.join(folder, f"{size}x{size}", "apps", APP_ID + ".png")) <= 3]
+        return f"it is {' and '.join(named)}" if named else "none of our copies"
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
         self.desktop.click(wid, *OK)
@@ -155,7 +190,7 @@ class WindowIcon(unittest.TestCase):
 
     def test_build_tree_program_shows_built_in_icon(self):
         # Started as a launcher starts a desktop entry with StartupNotify=true.
-        program, wid = self.start(BINARY, {"DESKTOP_STARTUP_ID": "budilnik-test_TIME0"},
+        program, wid = self.start(BINARY, env={"DESKTOP_STARTUP_ID": "budilnik-test_TIME0"},
                                   before=self.watch_root)
         self.assertEqual(self.mismatches(wid), [])
 
@@ -185,9 +220,9 @@ class WindowIcon(unittest.TestCase):
         # A theme's icon of its own at one size shows which copy Qt took.
         solid_png(os.path.join(theme, f"{SMALL}x{SMALL}", "apps", APP_ID + ".png"), SMALL,
                   "#1e90ff")
-        # The hicolor theme's index.theme comes from /usr/share.
+        # The hicolor theme's index.theme comes from the system.
         program, wid = self.start(os.path.join(prefix, "bin", "budilnik"),
-                                  {"XDG_DATA_DIRS": os.path.join(prefix, "share") + ":/usr/share"})
+                                  [os.path.join(prefix, "share")])
         self.assertEqual(self.mismatches(wid, theme), [])
         self.assert_alert_icon_holds(program, wid, theme)
 
