@@ -31,7 +31,12 @@ MESSAGE_FIELD = (100, 270)
 OK = (155, 308)
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition", describe=None):
+# How long a wait may take before it is a fault, not a slow machine: a
+# loaded builder, or a sanitized build, starts and draws far slower.
+DEADLINE = 30.0
+
+
+def wait_for(predicate, timeout=DEADLINE, interval=0.05, what="condition", describe=None):
     """Polls predicate until it is true; describe() tells the state on failure."""
     deadline = time.monotonic() + timeout
     while True:
@@ -138,7 +143,7 @@ class Desktop:
             openbox = self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
                                  stdout=out, stderr=subprocess.STDOUT)
         wait_for(lambda: os.path.exists(ready) or openbox.poll() is not None,
-                 timeout=20, what="the window manager")
+                 what="the window manager")
         if not os.path.exists(ready):
             raise RuntimeError(f"openbox ended with {openbox.returncode}: {self._log(log)}; "
                                f"display {self.display} answers: "
@@ -176,7 +181,7 @@ class Desktop:
                          "--name", f"^{name}$", check=False)
         return [int(w) for w in found.stdout.split()]
 
-    def window(self, pid, name, timeout=10.0):
+    def window(self, pid, name, timeout=DEADLINE):
         return wait_for(lambda: self.windows(pid, name), timeout, what=f"window {name}")[0]
 
     def managed(self):
@@ -303,7 +308,7 @@ class MapWatch:
             desktop.run("xprop", "-id", str(wid), "-f", "BUDILNIK_TEST_PING", "8s",
                         "-set", "BUDILNIK_TEST_PING", "1")
             return "BUDILNIK_TEST_PING" in self._text()
-        wait_for(listening, timeout=5, interval=0.1, what="xev to listen")
+        wait_for(listening, interval=0.1, what="xev to listen")
 
     def _text(self):
         with open(self.log) as log:
@@ -390,7 +395,7 @@ exec cat > "{self.folder}/play-$n.raw"
                 found.append(play.read())
         return found
 
-    def settled(self, quiet=1.0, timeout=20.0):
+    def settled(self, quiet=1.0, timeout=DEADLINE):
         """The plays once no bytes have come for `quiet` seconds."""
         def sizes():
             return [os.path.getsize(p) for p in self._paths()]
@@ -541,7 +546,7 @@ class Accessible:
     """The program as a screen reader sees it, through AT-SPI. It also finds
     hidden windows' contents: ask the Desktop what is shown."""
 
-    def __init__(self, pid, timeout=15.0):
+    def __init__(self, pid, timeout=DEADLINE):
         import pyatspi
         self.pyatspi = pyatspi
         self.pid = pid

@@ -90,14 +90,14 @@ class Alarm(unittest.TestCase):
         holds(lambda: self.state(program, capture) == expected, seconds,
               what="the armed state", describe=describe)
 
-    def alert(self, program, timeout):
-        alert = self.desktop.window(program.pid, "Form2", timeout=timeout)
+    def alert(self, program):
+        alert = self.desktop.window(program.pid, "Form2")
         self.assertEqual(self.shown(program), ["Form2"])
         return alert, self.desktop.watch_maps(alert)
 
     def assert_chime_played(self, capture):
         """Played once and whole: the captured samples are exactly our chime's."""
-        wait_for(capture.heard, timeout=15, what="the chime")
+        wait_for(capture.heard, what="the chime")
         self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
 
     def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
@@ -129,7 +129,7 @@ class Alarm(unittest.TestCase):
         self.assertFalse(program.loaded("libcanberra"))
 
         program.set_clock("@2026-12-18 07:44:58")
-        alert, alert_maps = self.alert(program, timeout=20)
+        alert, alert_maps = self.alert(program)
         self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
@@ -152,7 +152,7 @@ class Alarm(unittest.TestCase):
         self.desktop.click(wid, *OK)  # nothing pressed: 0:00
         self.assert_armed(program, capture)
         program.set_clock(BEFORE_MIDNIGHT)
-        alert, alert_maps = self.alert(program, timeout=20)
+        alert, alert_maps = self.alert(program)
         self.assert_chime_played(capture)
 
         self.desktop.hold(alert, "Return", 1.5)
@@ -174,10 +174,10 @@ class Alarm(unittest.TestCase):
         program.set_clock("@2026-12-18 08:30:00")
         # The first armed tick after the jump rings, within the minute the
         # clock came to (checked below); how soon is for the benchmark.
-        wait_for(capture.heard, timeout=20, interval=0.01, what="the chime after the jump")
+        wait_for(capture.heard, interval=0.01, what="the chime after the jump")
         delay = time.monotonic() - jumped
         print(f"clock jump to the chime's first bytes: {delay:.3f} s", file=sys.stderr)
-        alert, alert_maps = self.alert(program, timeout=20)
+        alert, alert_maps = self.alert(program)
         self.assert_chime_played(capture)
 
         self.desktop.key(alert, "Return")
@@ -190,7 +190,7 @@ class Alarm(unittest.TestCase):
         self.desktop.click(wid, *OK)
         self.assert_armed(program)
         program.set_clock(BEFORE_MIDNIGHT)
-        _, alert_maps = self.alert(program, timeout=20)
+        _, alert_maps = self.alert(program)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
 
@@ -214,7 +214,7 @@ class Alarm(unittest.TestCase):
         capture = self.capture()
         program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env, installed)
         self.desktop.click(wid, *OK)
-        self.desktop.window(program.pid, "Form2", timeout=20)
+        self.desktop.window(program.pid, "Form2")
         self.assert_chime_played(capture)
 
     def test_missing_chime_plays_the_theme_alarm_and_stores_nothing(self):
@@ -229,8 +229,8 @@ class Alarm(unittest.TestCase):
         self.desktop.click(wid, *OK)
         self.assert_armed(program, capture)
         program.set_clock(BEFORE_MIDNIGHT)
-        alert, alert_maps = self.alert(program, timeout=20)
-        wait_for(capture.heard, timeout=15, what="a sound")
+        alert, alert_maps = self.alert(program)
+        wait_for(capture.heard, what="a sound")
         plays = capture.settled()
         self.assertEqual(len(plays), 1)
         self.assertNotEqual(digest(plays[0]), digest(wav_samples(TADA)))

@@ -43,7 +43,7 @@ class AlertOnScreens(unittest.TestCase):
         self.addCleanup(program.stop)
         main = desktop.window(program.pid, "Form1")
         desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00, now
-        alert = desktop.window(program.pid, "Form2", timeout=10)
+        alert = desktop.window(program.pid, "Form2")
 
         # Where it landed, for good: the window manager does not move it on.
         landed = desktop.outer_geometry(alert)

@@ -81,7 +81,7 @@ class MainWindow(unittest.TestCase):
             time.sleep(0.3)
         self.assertLess(min(samples), max(samples) - 0.05, samples)
 
-        wait_for(lambda: self.a11y.find("label", "00"), timeout=10, what="the minute 00")
+        wait_for(lambda: self.a11y.find("label", "00"), what="the minute 00")
         hour = [n for n in self.a11y.find("label") if self.relative(n)[:2] == (57, 48)]
         self.assertEqual([n.name for n in hour], ["0"])
         # Places are as designed: the -reverse option was not taken.

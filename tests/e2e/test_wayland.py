@@ -16,8 +16,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds, wait_for,
-                     wav_samples)
+from desktop import (DEADLINE, Accessible, Desktop, Program, SoundCapture, digest, holds,
+                     wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -196,7 +196,7 @@ class PlatformChoice(unittest.TestCase):
         self.assert_on_wayland(self.start({}, NoX), xcb_tried=True)
 
 
-def settled(value, quiet=1.0, timeout=20.0, what="value"):
+def settled(value, quiet=1.0, timeout=DEADLINE, what="value"):
     """value() once it has not changed for `quiet` seconds."""
     last, since = value(), time.monotonic()
     deadline = since + timeout
@@ -261,7 +261,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         wait_for(lambda: self.shown(program) == [], what="every window hidden")
         self.assertEqual(capture.count(), 0)
 
-        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        alert = self.desktop.window(program.pid, "Form2")
         # The alert asks for its place as the main window does, but weston
         # now and then frames a window shown later at the screen's corner
         # instead (about one run in twenty here), so its place is what the
@@ -269,7 +269,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.asked_place(alert), FORM2)
         self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
-        wait_for(capture.heard, timeout=15, what="the chime")
+        wait_for(capture.heard, what="the chime")
         self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
         holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
               what="the alert, its chime played once")

@@ -133,7 +133,7 @@ class WindowIcon(unittest.TestCase):
             again = read()
             same, words = again == words, again
             return same
-        wait_for(steady, timeout=20, interval=0.5, what="the window icon to stay as it is")
+        wait_for(steady, interval=0.5, what="the window icon to stay as it is")
         found = {}
         while words:
             width, height = words[0], words[1]
@@ -172,7 +172,7 @@ class WindowIcon(unittest.TestCase):
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
         self.desktop.click(wid, *OK)
-        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        alert = self.desktop.window(program.pid, "Form2")
         self.assertEqual(self.mismatches(alert, theme), [])
         holds(lambda: not self.mismatches(alert, theme), 3, interval=1.0,
               what="the alert's icon")
