@@ -12,16 +12,19 @@ to one window with `xdotool --window` is synthetic, stays held in the
 server and auto-repeats into whatever window has the focus next.
 """
 
+import glob
 import hashlib
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import wave
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+APP_ID = "io.github.budilnik.budilnik"
 
 # Points in the main window's client area (at scale 1): the up arrows of the
 # hour and the minute, the message field and OK.
@@ -268,8 +271,52 @@ class Desktop:
         self.run("xdotool", "key", "--delay", "60", *keys)
 
     def type(self, wid, text):
+        self.give_keys(text)
         self.activate(wid)
         self.run("xdotool", "type", "--delay", "120", text)
+
+    def give_keys(self, text):
+        """Gives each letter of text that no key has a key of its own, as a
+        person's keyboard layout has. Otherwise xdotool maps a spare key to
+        the letter for one press and puts it back at once, and a program
+        that reads the new map late, as on a loaded machine, finds the
+        letter gone and drops it."""
+        import ctypes
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise OSError(f"cannot open display {self.display}")
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(connection, ctypes.byref(low), ctypes.byref(high))
+            count, per = high.value - low.value + 1, ctypes.c_int()
+            table = x11.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per))
+            keys = [tuple(table[k * per.value:(k + 1) * per.value]) for k in range(count)]
+            x11.XFree(table)
+            present = {sym for key in keys for sym in key}
+            free = [low.value + k for k, key in enumerate(keys) if not any(key)]
+            # Letters beyond Latin-1 are the keysyms 0x1000000 + code point.
+            wanted = sorted({0x1000000 + ord(c) for c in text if ord(c) > 0xFF} - present)
+            if len(wanted) > len(free):
+                raise RuntimeError(f"{len(wanted)} letters to give keys, {len(free)} keys free")
+            for keycode, sym in zip(free, wanted):
+                syms = (ctypes.c_ulong * per.value)(sym)
+                x11.XChangeKeyboardMapping(connection, keycode, per.value, syms, 1)
+            x11.XSync(connection, 0)
+        finally:
+            x11.XCloseDisplay(connection)
 
     def hold(self, wid, key, seconds):
         """Holds a key down, as a finger does: the server repeats it."""
@@ -326,6 +373,44 @@ def install_build(build, prefix, strip=False):
     subprocess.run(["cmake", "--install", build, "--prefix", prefix,
                     *(["--strip"] if strip else []), *(["--config", config] if config else [])],
                    check=True, capture_output=True)
+    return prefix
+
+
+def path_argument():
+    """Takes the next command-line argument if it is a path, as CTest gives
+    the build's program and folders; else None."""
+    if len(sys.argv) > 1 and os.sep in sys.argv[1]:
+        return sys.argv.pop(1)
+    return None
+
+
+def program_under_test():
+    """The program the tests drive: the first argument, as CTest gives the
+    build's, or else BUDILNIK_PROGRAM, an installed one (tests/e2e/run-installed)."""
+    program = path_argument() or os.environ.get("BUDILNIK_PROGRAM")
+    if not program:
+        sys.exit(f"usage: {sys.argv[0]} PATH-TO-BUDILNIK [TEST]..., "
+                 "or BUDILNIK_PROGRAM=PATH-TO-BUDILNIK in the environment")
+    return program
+
+
+def install_copy(program, prefix, build=None, strip=False):
+    """The program under test installed once more in prefix, for a test that
+    changes its files: the build folder installed there, or with no build,
+    the installed program's own files copied (the program, share/budilnik
+    and its icons). Returns prefix."""
+    if build:
+        return install_build(build, prefix, strip)
+    source = os.path.dirname(os.path.dirname(os.path.realpath(program)))
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy2(program, os.path.join(prefix, "bin", "budilnik"))
+    shutil.copytree(os.path.join(source, "share", "budilnik"),
+                    os.path.join(prefix, "share", "budilnik"))
+    for icon in glob.glob(os.path.join(source, "share", "icons", "hicolor", "*", "apps",
+                                       APP_ID + ".*")):
+        copy = os.path.join(prefix, os.path.relpath(icon, source))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy2(icon, copy)
     return prefix
 
 

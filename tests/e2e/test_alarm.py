@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An alarm on the real program, set with the mouse and the keyboard, heard
-through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST]
-The tests of an installed copy install the build folder given in
-BUDILNIK_BUILD_DIR.
+through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST], or
+BUDILNIK_PROGRAM=PATH-TO-BUDILNIK test_alarm.py [TEST]. The tests of an
+installed copy install the build folder given in BUDILNIK_BUILD_DIR, or
+with none copy the installed program.
 
 Run one test per process: each gets a desktop of its own. (Under openbox, a
 program started where an earlier one's withdrawn window had the same X id
@@ -17,7 +18,8 @@ import time
 import unittest
 
 from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, digest, holds, install_build, wait_for, wav_samples)
+                     alsa_config, digest, holds, install_copy, program_under_test, wait_for,
+                     wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -199,15 +201,17 @@ class Alarm(unittest.TestCase):
         self.assert_clock_stays(program, wid, alert_maps)
         self.assertIsNone(program.process.poll())
 
-    def install(self, build):
+    def install(self):
         """Installs the build as the README does, stripped, and of the
-        configuration under test where the build has several."""
-        return install_build(build, os.path.join(self.scratch.name, "prefix"), strip=True)
+        configuration under test where the build has several; or copies the
+        installed program under test."""
+        return install_copy(BINARY, os.path.join(self.scratch.name, "prefix"),
+                            os.environ.get("BUDILNIK_BUILD_DIR"), strip=True)
 
     def test_installed_program_plays_its_own_chime(self):
         # Installed away from the build tree, the program finds the chime in
         # share/budilnik/sounds beside it.
-        prefix = self.install(os.environ["BUDILNIK_BUILD_DIR"])
+        prefix = self.install()
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
@@ -218,9 +222,7 @@ class Alarm(unittest.TestCase):
         self.assert_chime_played(capture)
 
     def test_missing_chime_plays_the_theme_alarm_and_stores_nothing(self):
-        build = os.environ.get("BUDILNIK_BUILD_DIR")
-        self.assertTrue(build, "BUDILNIK_BUILD_DIR names the build folder to install")
-        prefix = self.install(build)
+        prefix = self.install()
         os.remove(os.path.join(prefix, "share", "budilnik", "sounds", "tada.wav"))
 
         capture = self.capture()
@@ -247,5 +249,5 @@ class Alarm(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

@@ -6,11 +6,10 @@ AlertOnScreens.test_NAME, one per process (each gets a desktop of its own).
 With BUDILNIK_SCREENSHOTS set to a folder, each test saves the screen there."""
 
 import os
-import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, alsa_config, holds
+from desktop import OK, Desktop, Program, alsa_config, holds, program_under_test
 
 BINARY = None
 
@@ -74,5 +73,5 @@ for _name in SCREENS:
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

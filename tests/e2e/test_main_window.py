@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's main window on an X desktop, read through AT-SPI and
-the screen. Usage: test_main_window.py PATH-TO-BUDILNIK"""
+the screen. Usage: test_main_window.py PATH-TO-BUDILNIK, or with the program
+in BUDILNIK_PROGRAM."""
 
-import sys
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, wait_for
+from desktop import Accessible, Desktop, Program, program_under_test, wait_for
 
 BINARY = None
 
@@ -105,5 +105,5 @@ class MainWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

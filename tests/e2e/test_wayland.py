@@ -11,13 +11,12 @@ import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
 from desktop import (DEADLINE, Accessible, Desktop, Program, SoundCapture, digest, holds,
-                     wait_for, wav_samples)
+                     program_under_test, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -289,5 +288,5 @@ class AlarmThroughXWayland(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

@@ -1,7 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The icon and class the real windows give the window manager, as a taskbar
-reads them. Usage: test_window_icon.py PATH-TO-BUDILNIK BUILD-DIR [TEST]
+reads them. Usage: test_window_icon.py PATH-TO-BUDILNIK BUILD-DIR [TEST], or
+BUDILNIK_PROGRAM=PATH-TO-BUDILNIK test_window_icon.py [TEST] for an installed
+program, whose files the installed-program case copies.
 
 Run one test per process: each gets a desktop of its own."""
 
@@ -9,15 +11,14 @@ import configparser
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, holds, install_build, wait_for
+from desktop import (APP_ID, OK, Desktop, Program, holds, install_copy, path_argument,
+                     program_under_test, wait_for)
 
 BINARY = None
 BUILD_DIR = None
-APP_ID = "io.github.budilnik.budilnik"
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data")
 ICONS = os.path.join(DATA, "icons")
 # Sizes a taskbar and a window switcher ask for most.
@@ -215,7 +216,7 @@ class WindowIcon(unittest.TestCase):
     def test_installed_program_takes_theme_icon(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
-        prefix = install_build(BUILD_DIR, os.path.join(scratch.name, "prefix"))
+        prefix = install_copy(BINARY, os.path.join(scratch.name, "prefix"), BUILD_DIR)
         theme = os.path.join(prefix, "share", "icons", "hicolor")
         # A theme's icon of its own at one size shows which copy Qt took.
         solid_png(os.path.join(theme, f"{SMALL}x{SMALL}", "apps", APP_ID + ".png"), SMALL,
@@ -228,6 +229,6 @@ class WindowIcon(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    BUILD_DIR = sys.argv.pop(1)
+    BINARY = program_under_test()
+    BUILD_DIR = path_argument()
     unittest.main(verbosity=2)
