@@ -66,6 +66,22 @@ def holds(predicate, seconds, interval=0.1, what="condition", describe=None):
         time.sleep(interval)
 
 
+def settled(value, quiet=1.0, timeout=DEADLINE, what="value"):
+    """value() once it has stayed the same for `quiet` seconds: where a
+    window ends up, say, however long the program and the window manager
+    take to put it there."""
+    last, since = value(), time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} never settled (last: {last!r})")
+        time.sleep(0.1)
+        now = value()
+        if now != last:
+            last, since = now, time.monotonic()
+    return last
+
+
 class _Processes:
     """Processes started in groups of their own, so stopping one ends what it
     spawned too (the accessibility bus launcher starts a bus and a registry)."""

@@ -132,7 +132,10 @@ class Alarm(unittest.TestCase):
 
         program.set_clock("@2026-12-18 07:44:58")
         alert, alert_maps = self.alert(program)
-        self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
+        # Its outer size is met once the window manager has told the frame.
+        wait_for(lambda: self.desktop.outer_geometry(alert) == (735, 155, 308, 137),
+                 what="the alert at its place and size",
+                 describe=lambda: f"at {self.desktop.outer_geometry(alert)}")
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
 

@@ -9,7 +9,7 @@ import os
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, alsa_config, holds, program_under_test
+from desktop import OK, Desktop, Program, alsa_config, holds, program_under_test, settled
 
 BINARY = None
 
@@ -44,8 +44,9 @@ class AlertOnScreens(unittest.TestCase):
         desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00, now
         alert = desktop.window(program.pid, "Form2")
 
-        # Where it landed, for good: the window manager does not move it on.
-        landed = desktop.outer_geometry(alert)
+        # Where it lands once the frame is known and the program has fitted
+        # it, for good: the window manager does not move it on.
+        landed = settled(lambda: desktop.outer_geometry(alert), what="the alert's place")
         holds(lambda: desktop.outer_geometry(alert) == landed, 2.0,
               what=f"the alert staying at {landed}")
         shots = os.environ.get("BUDILNIK_SCREENSHOTS")

@@ -7,7 +7,7 @@ in BUDILNIK_PROGRAM."""
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, program_under_test, wait_for
+from desktop import Accessible, Desktop, Program, program_under_test, settled, wait_for
 
 BINARY = None
 
@@ -31,7 +31,10 @@ class MainWindow(unittest.TestCase):
         cls.addClassCleanup(cls.program.stop)
         cls.wid = cls.desktop.window(cls.program.pid, "Form1")
         cls.a11y = Accessible(cls.program.pid)
-        cls.client = cls.desktop.client_geometry(cls.wid)
+        # Read once the window manager has framed the window and the program
+        # has fitted it.
+        cls.client = settled(lambda: cls.desktop.client_geometry(cls.wid),
+                             what="the main window's client area")
 
     def relative(self, node):
         x, y, w, h = self.a11y.extents(node)
@@ -43,7 +46,9 @@ class MainWindow(unittest.TestCase):
         return found[0]
 
     def test_1_window_place_and_outer_size(self):
-        self.assertEqual(self.desktop.outer_geometry(self.wid), (320, 78, 331, 372))
+        wait_for(lambda: self.desktop.outer_geometry(self.wid) == (320, 78, 331, 372),
+                 what="the main window at its place and size",
+                 describe=lambda: f"at {self.desktop.outer_geometry(self.wid)}")
 
     def test_1_texts_and_places(self):
         for text, place in DESIGNED.items():

@@ -15,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (DEADLINE, Accessible, Desktop, Program, SoundCapture, digest, holds,
-                     program_under_test, wait_for, wav_samples)
+from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
+                     program_under_test, settled, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -165,7 +165,8 @@ class PlatformChoice(unittest.TestCase):
     def test_unchosen_goes_to_x_at_its_place(self):
         program = self.start({})
         wid = self.desktop.window(program.pid, "Form1")
-        self.assertEqual(self.desktop.outer_geometry(wid), FORM1)
+        wait_for(lambda: self.desktop.outer_geometry(wid) == FORM1, what="Form1 at its place",
+                 describe=lambda: f"at {self.desktop.outer_geometry(wid)}")
         self.assertIn(wid, self.x_windows(program))
         time.sleep(3)
         self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
@@ -193,20 +194,6 @@ class PlatformChoice(unittest.TestCase):
         class NoX:
             env = {k: v for k, v in self.desktop.env.items() if k != "DISPLAY"}
         self.assert_on_wayland(self.start({}, NoX), xcb_tried=True)
-
-
-def settled(value, quiet=1.0, timeout=DEADLINE, what="value"):
-    """value() once it has not changed for `quiet` seconds."""
-    last, since = value(), time.monotonic()
-    deadline = since + timeout
-    while time.monotonic() - since < quiet:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} never settled (last: {last!r})")
-        time.sleep(0.1)
-        now = value()
-        if now != last:
-            last, since = now, time.monotonic()
-    return last
 
 
 class AlarmThroughXWayland(unittest.TestCase):
@@ -266,7 +253,9 @@ class AlarmThroughXWayland(unittest.TestCase):
         # instead (about one run in twenty here), so its place is what the
         # program asks of X.
         self.assertEqual(self.asked_place(alert), FORM2)
-        self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
+        wait_for(lambda: self.desktop.client_geometry(alert)[2:] == FORM2[2:],
+                 what="the alert's size",
+                 describe=lambda: f"{self.desktop.client_geometry(alert)}")
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
         wait_for(capture.heard, what="the chime")
         self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
