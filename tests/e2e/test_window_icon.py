@@ -167,8 +167,10 @@ class WindowIcon(unittest.TestCase):
     def provenance(sent, size, theme):
         """Which of our copies an icon of that size is, if any."""
         copies = {"the built-in one": ICONS, "the theme's": theme}
-        named = [name for name, folder in copies.items() if folder and difference(
-            sent, os.path.join(folder, f"{size}x{size}", "apps", APP_ID + ".png")) <= 3]
+        pngs = {name: os.path.join(folder, f"{size}x{size}", "apps", APP_ID + ".png")
+                for name, folder in copies.items() if folder}
+        named = [name for name, png in pngs.items()
+                 if os.path.isfile(png) and difference(sent, png) <= 3]
         return f"it is {' and '.join(named)}" if named else "none of our copies"
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
