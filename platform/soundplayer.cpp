@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -124,6 +125,7 @@ struct SoundPlayer::Worker
     std::optional<Request> pending;
     QByteArray playing; // the name of the sound last started
     bool failed = false; // it failed on its way: open the sound system afresh
+    bool reported = true; // the sound last started has told how it ended
     SoundPlayer *owner;
     Canberra canberra;
     ca_context *context = nullptr;
@@ -143,15 +145,22 @@ struct SoundPlayer::Worker
     static void done(ca_context *, std::uint32_t, int error, void *data)
     {
         auto *worker = static_cast<Worker *>(data);
-        if (error != CA_SUCCESS && error != CA_ERROR_CANCELED) {
-            QByteArray name;
-            {
-                std::lock_guard lock(worker->mutex);
+        const bool failed = error != CA_SUCCESS && error != CA_ERROR_CANCELED;
+        QByteArray name;
+        {
+            std::lock_guard lock(worker->mutex);
+            // Once only: libcanberra's ALSA driver tells a sound has ended
+            // before it forgets it, and the next request's cancel, coming
+            // in between, has it told again, as cancelled.
+            if (std::exchange(worker->reported, true))
+                return;
+            if (failed) {
                 worker->failed = true;
                 name = worker->playing;
             }
-            cannotPlay(name, std::string("libcanberra: ") + worker->canberra.strerror(error));
         }
+        if (failed)
+            cannotPlay(name, std::string("libcanberra: ") + worker->canberra.strerror(error));
         worker->finish(error);
     }
 
@@ -204,6 +213,10 @@ struct SoundPlayer::Worker
         canberra.proplistSets(properties, CA_PROP_MEDIA_ROLE, "alarm");
         // Nothing kept in the sound server either.
         canberra.proplistSets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
+        {
+            std::lock_guard lock(mutex);
+            reported = false;
+        }
         const int error = canberra.play(context, SoundId, properties, &Worker::done, this);
         canberra.proplistDestroy(properties);
         if (error != CA_SUCCESS) {
