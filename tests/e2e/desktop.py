@@ -25,6 +25,12 @@ import wave
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 APP_ID = "io.github.budilnik.budilnik"
+# Clock settings for an alarm of 0:00 (OK with nothing pressed): armed at
+# noon, hours before it however slowly the machine gets there, then the
+# clock set to just before it (Program(clock_file=True), set_clock), so
+# that its minute comes as the clock runs.
+NOON = "@2026-12-17 12:00:00"
+BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
 
 # Points in the main window's client area (at scale 1): the up arrows of the
 # hour and the minute, the message field and OK.

@@ -17,9 +17,9 @@ import tempfile
 import time
 import unittest
 
-from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, digest, holds, install_copy, program_under_test, wait_for,
-                     wav_samples)
+from desktop import (BEFORE_MIDNIGHT, HOUR_UP, MINUTE_UP, NOON, OK, Accessible, Desktop,
+                     Program, SoundCapture, alsa_config, digest, holds, install_copy,
+                     program_under_test, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -29,8 +29,6 @@ TWO_PERIODS = 7.0
 # The tests arm the alarm while it is hours away, however slowly the machine
 # gets there, check that nothing happens, and then set the clock to just
 # before it: its minute comes as the clock runs.
-NOON = "@2026-12-17 12:00:00"
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
 
 
 def vorbis_pcm_size(path):
@@ -219,8 +217,9 @@ class Alarm(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env, installed)
+        program, wid, _ = self.start(NOON, capture.env, installed, clock_file=True)
         self.desktop.click(wid, *OK)
+        program.set_clock(BEFORE_MIDNIGHT)
         self.desktop.window(program.pid, "Form2")
         self.assert_chime_played(capture)
 

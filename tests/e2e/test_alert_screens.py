@@ -9,7 +9,8 @@ import os
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, alsa_config, holds, program_under_test, settled
+from desktop import (BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, alsa_config, holds,
+                     program_under_test, settled)
 
 BINARY = None
 
@@ -37,11 +38,12 @@ class AlertOnScreens(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         env = dict(alsa_config(scratch.name), QT_SCALE_FACTOR=str(scale))
-        program = Program(desktop, BINARY, faketime="@2026-12-18 00:00:05", env=env,
-                          accessible=False)
+        program = Program(desktop, BINARY, faketime=NOON, env=env, accessible=False,
+                          clock_file=True)
         self.addCleanup(program.stop)
         main = desktop.window(program.pid, "Form1")
-        desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00, now
+        desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00
+        program.set_clock(BEFORE_MIDNIGHT)
         alert = desktop.window(program.pid, "Form2")
 
         # Where it lands once the frame is known and the program has fitted

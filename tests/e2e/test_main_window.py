@@ -24,10 +24,11 @@ class MainWindow(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = Desktop()
         cls.addClassCleanup(cls.desktop.stop)
-        # Shortly before the new year, so the run crosses midnight. Qt options
+        # The last day of the year; the clock is set to just before midnight
+        # once the start is checked, however long the start took. Qt options
         # on the command line must change nothing: -reverse would mirror it.
-        cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:59:56",
-                              args=["-reverse", "-title", "Другое"])
+        cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:50:00",
+                              args=["-reverse", "-title", "Другое"], clock_file=True)
         cls.addClassCleanup(cls.program.stop)
         cls.wid = cls.desktop.window(cls.program.pid, "Form1")
         cls.a11y = Accessible(cls.program.pid)
@@ -86,6 +87,7 @@ class MainWindow(unittest.TestCase):
             time.sleep(0.3)
         self.assertLess(min(samples), max(samples) - 0.05, samples)
 
+        self.program.set_clock("@2026-12-31 23:59:57")
         wait_for(lambda: self.a11y.find("label", "00"), what="the minute 00")
         hour = [n for n in self.a11y.find("label") if self.relative(n)[:2] == (57, 48)]
         self.assertEqual([n.name for n in hour], ["0"])

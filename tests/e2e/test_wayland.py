@@ -15,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
-                     program_under_test, settled, wait_for, wav_samples)
+from desktop import (BEFORE_MIDNIGHT, NOON, Accessible, Desktop, Program, SoundCapture, digest,
+                     holds, program_under_test, settled, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -229,7 +229,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         capture = SoundCapture()
         self.addCleanup(capture.stop)
         # In the compositor's runtime folder, where its socket is.
-        program = Program(self.desktop, BINARY, faketime="@2026-12-18 00:00:05",
+        program = Program(self.desktop, BINARY, faketime=NOON, clock_file=True,
                           env=dict(self.desktop.weston.env, **capture.env))
         self.addCleanup(program.stop)
         main = self.desktop.window(program.pid, "Form1")
@@ -242,10 +242,12 @@ class AlarmThroughXWayland(unittest.TestCase):
                  what="the main window at its place")
         a11y = Accessible(program.pid)
 
-        # Straight after midnight, OK with nothing pressed arms 0:00.
+        # OK with nothing pressed arms 0:00, hours away; then the clock
+        # comes to it.
         self.press_ok(a11y, "Form1")
         wait_for(lambda: self.shown(program) == [], what="every window hidden")
         self.assertEqual(capture.count(), 0)
+        program.set_clock(BEFORE_MIDNIGHT)
 
         alert = self.desktop.window(program.pid, "Form2")
         # The alert asks for its place as the main window does, but weston

@@ -14,8 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import (APP_ID, OK, Desktop, Program, holds, install_copy, path_argument,
-                     program_under_test, wait_for)
+from desktop import (APP_ID, BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, holds, install_copy,
+                     path_argument, program_under_test, wait_for)
 
 BINARY = None
 BUILD_DIR = None
@@ -116,9 +116,9 @@ class WindowIcon(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         env = dict(env or {}, XDG_DATA_DIRS=":".join([*data_dirs, theme_only(scratch.name)]))
-        # Straight after midnight, OK with nothing pressed arms 0:00.
-        program = Program(self.desktop, binary, faketime="@2026-12-18 00:00:05", env=env,
-                          accessible=False)
+        # OK with nothing pressed arms 0:00.
+        program = Program(self.desktop, binary, faketime=NOON, env=env, accessible=False,
+                          clock_file=True)
         self.addCleanup(program.stop)
         return program, self.desktop.window(program.pid, "Form1")
 
@@ -175,6 +175,7 @@ class WindowIcon(unittest.TestCase):
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
         self.desktop.click(wid, *OK)
+        program.set_clock(BEFORE_MIDNIGHT)
         alert = self.desktop.window(program.pid, "Form2")
         self.assertEqual(self.mismatches(alert, theme), [])
         holds(lambda: not self.mismatches(alert, theme), 3, interval=1.0,
