@@ -28,10 +28,15 @@ private slots:
 
 private:
     TApplication *application() { return static_cast<TApplication *>(qApp); }
+    // Long enough for a loaded machine: only a fault takes it.
+    static constexpr int Deadline = 30000;
     // Runs the event loop; gives up with 99 if nothing ends it.
     int runFor(int msec)
     {
-        QTimer::singleShot(msec, qApp, [] { QCoreApplication::exit(99); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        guard.start(msec);
         return application()->Run();
     }
 
@@ -80,26 +85,38 @@ void TestApplication::errorInAHandlerIsShownAndTheLoopGoesOn()
             throw std::runtime_error("<b>Сбой</b> в обработчике");
     });
 
+    // As a person would: wait for the message, read it, press OK, then see
+    // the timer go on. However long the box takes to come.
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(300, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        shown = box->text();
-        format = box->textFormat();
-        box->accept();
+    int ticksWhenAccepted = -1;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (ticksWhenAccepted < 0) {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->text();
+            format = box->textFormat();
+            ticksWhenAccepted = ticks;
+            box->accept();
+        } else if (ticks >= ticksWhenAccepted + 3) {
+            QCoreApplication::exit(0);
+        }
     });
-    QCOMPARE(runFor(600), 99);
+    watch.start();
+    QCOMPARE(runFor(Deadline), 0);
     QCOMPARE(shown, "<b>Сбой</b> в обработчике");
     QCOMPARE(format, Qt::PlainText);
-    QVERIFY(ticks > 3); // the timer went on after the error
+    QVERIFY(ticksWhenAccepted >= 1);
+    QVERIFY(ticks >= ticksWhenAccepted + 3); // the timer went on after the error
 }
 
 void TestApplication::closingTheMainFormEndsTheLoop()
 {
     QTimer::singleShot(0, main, [this] { main->close(); });
-    QCOMPARE(runFor(2000), 0);
+    QCOMPARE(runFor(Deadline), 0);
     QVERIFY(main->isHidden());
 }
 

@@ -203,15 +203,16 @@ void TestComponents::timerRestartsOnlyForANewInterval()
     QVERIFY(inner);
     QCOMPARE(timer.interval(), 1000);
     QVERIFY(timer.enabled() && inner->isActive());
-    QTest::qWait(150);
+    // However late the wait ends, and even if the timer has fired meanwhile.
+    QTRY_VERIFY(inner->remainingTime() <= 900);
     const int before = inner->remainingTime();
-    QVERIFY(before <= 900);
 
     timer.setInterval(1000);
     QVERIFY(inner->remainingTime() <= before);
 
+    // Above anything the old interval could have left.
     timer.setInterval(3000);
-    QVERIFY(inner->remainingTime() > 2900);
+    QVERIFY(inner->remainingTime() > 1000);
 }
 
 void TestComponents::timerIsPrecise()

@@ -12,16 +12,25 @@ to one window with `xdotool --window` is synthetic, stays held in the
 server and auto-repeats into whatever window has the focus next.
 """
 
+import glob
 import hashlib
 import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import wave
 
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+APP_ID = "io.github.budilnik.budilnik"
+# Clock settings for an alarm of 0:00 (OK with nothing pressed): armed at
+# noon, hours before it however slowly the machine gets there, then the
+# clock set to just before it (Program(clock_file=True), set_clock), so
+# that its minute comes as the clock runs.
+NOON = "@2026-12-17 12:00:00"
+BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
 
 # Points in the main window's client area (at scale 1): the up arrows of the
 # hour and the minute, the message field and OK.
@@ -31,7 +40,12 @@ MESSAGE_FIELD = (100, 270)
 OK = (155, 308)
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what="condition", describe=None):
+# How long a wait may take before it is a fault, not a slow machine: a
+# loaded builder, or a sanitized build, starts and draws far slower.
+DEADLINE = 30.0
+
+
+def wait_for(predicate, timeout=DEADLINE, interval=0.05, what="condition", describe=None):
     """Polls predicate until it is true; describe() tells the state on failure."""
     deadline = time.monotonic() + timeout
     while True:
@@ -87,6 +101,22 @@ def _wait_for_group(pgid, timeout=5.0):
                 pass
             return
         time.sleep(0.05)
+
+
+def settled(value, quiet=1.0, timeout=DEADLINE, what="value"):
+    """value() once it has stayed the same for `quiet` seconds: where a
+    window ends up, say, however long the program and the window manager
+    take to put it there."""
+    last, since = value(), time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() - since < quiet:
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} never settled (last: {last!r})")
+        time.sleep(0.1)
+        now = value()
+        if now != last:
+            last, since = now, time.monotonic()
+    return last
 
 
 class _Processes:
@@ -185,7 +215,7 @@ class Desktop:
             openbox = self.start(["openbox", "--sm-disable", "--startup", f"touch {ready}"],
                                  stdout=out, stderr=subprocess.STDOUT)
         wait_for(lambda: os.path.exists(ready) or openbox.poll() is not None,
-                 timeout=20, what="the window manager")
+                 what="the window manager")
         if not os.path.exists(ready):
             raise RuntimeError(f"openbox ended with {openbox.returncode}: {self._log(log)}; "
                                f"display {self.display} answers: "
@@ -290,7 +320,7 @@ class Desktop:
                          "--name", f"^{name}$", check=False)
         return [int(w) for w in found.stdout.split()]
 
-    def window(self, pid, name, timeout=10.0):
+    def window(self, pid, name, timeout=DEADLINE):
         return wait_for(lambda: self.windows(pid, name), timeout, what=f"window {name}")[0]
 
     def managed(self):
@@ -377,8 +407,52 @@ class Desktop:
         self.run("xdotool", "key", "--delay", "60", *keys)
 
     def type(self, wid, text):
+        self.give_keys(text)
         self.activate(wid)
         self.run("xdotool", "type", "--delay", "120", text)
+
+    def give_keys(self, text):
+        """Gives each letter of text that no key has a key of its own, as a
+        person's keyboard layout has. Otherwise xdotool maps a spare key to
+        the letter for one press and puts it back at once, and a program
+        that reads the new map late, as on a loaded machine, finds the
+        letter gone and drops it."""
+        import ctypes
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        connection = x11.XOpenDisplay(self.display.encode())
+        if not connection:
+            raise OSError(f"cannot open display {self.display}")
+        try:
+            low, high = ctypes.c_int(), ctypes.c_int()
+            x11.XDisplayKeycodes(connection, ctypes.byref(low), ctypes.byref(high))
+            count, per = high.value - low.value + 1, ctypes.c_int()
+            table = x11.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per))
+            keys = [tuple(table[k * per.value:(k + 1) * per.value]) for k in range(count)]
+            x11.XFree(table)
+            present = {sym for key in keys for sym in key}
+            free = [low.value + k for k, key in enumerate(keys) if not any(key)]
+            # Letters beyond Latin-1 are the keysyms 0x1000000 + code point.
+            wanted = sorted({0x1000000 + ord(c) for c in text if ord(c) > 0xFF} - present)
+            if len(wanted) > len(free):
+                raise RuntimeError(f"{len(wanted)} letters to give keys, {len(free)} keys free")
+            for keycode, sym in zip(free, wanted):
+                syms = (ctypes.c_ulong * per.value)(sym)
+                x11.XChangeKeyboardMapping(connection, keycode, per.value, syms, 1)
+            x11.XSync(connection, 0)
+        finally:
+            x11.XCloseDisplay(connection)
 
     def hold(self, wid, key, seconds):
         """Holds a key down, as a finger does: the server repeats it."""
@@ -497,7 +571,7 @@ class MapWatch:
             desktop.run("xprop", "-id", str(wid), "-f", "BUDILNIK_TEST_PING", "8s",
                         "-set", "BUDILNIK_TEST_PING", "1")
             return "BUDILNIK_TEST_PING" in self._text()
-        wait_for(listening, timeout=5, interval=0.1, what="xev to listen")
+        wait_for(listening, interval=0.1, what="xev to listen")
 
     def _text(self):
         with open(self.log) as log:
@@ -518,6 +592,51 @@ def install_build(build, prefix, strip=False):
     return prefix
 
 
+def path_argument():
+    """Takes the next command-line argument if it is a path, as CTest gives
+    the build's program and folders; else None."""
+    if len(sys.argv) > 1 and os.sep in sys.argv[1]:
+        return sys.argv.pop(1)
+    return None
+
+
+def program_under_test():
+    """The program the tests drive: the first argument, as CTest gives the
+    build's, or else BUDILNIK_PROGRAM, an installed one (tests/e2e/run-installed)."""
+    program = path_argument() or os.environ.get("BUDILNIK_PROGRAM")
+    if not program:
+        sys.exit(f"usage: {sys.argv[0]} PATH-TO-BUDILNIK [TEST]..., "
+                 "or BUDILNIK_PROGRAM=PATH-TO-BUDILNIK in the environment")
+    return program
+
+
+def install_copy(program, prefix, build=None, strip=False):
+    """The program under test installed once more in prefix, for a test that
+    changes its files: the build folder installed there, or with no build,
+    the installed program's own files copied (the program, share/budilnik
+    and its icons). Returns prefix."""
+    if build:
+        return install_build(build, prefix, strip)
+    source = os.path.dirname(os.path.dirname(os.path.realpath(program)))
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy2(program, os.path.join(prefix, "bin", "budilnik"))
+    shutil.copytree(os.path.join(source, "share", "budilnik"),
+                    os.path.join(prefix, "share", "budilnik"))
+    for icon in glob.glob(os.path.join(source, "share", "icons", "hicolor", "*", "apps",
+                                       APP_ID + ".*")):
+        copy = os.path.join(prefix, os.path.relpath(icon, source))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy2(icon, copy)
+    return prefix
+
+
+def alsa_base():
+    """The ALSA configuration a test's own file goes after: the one the
+    suite's sealing gives (ALSA's own, with nothing of the machine's), or
+    ALSA's own as installed."""
+    return os.environ.get("ALSA_CONFIG_PATH") or "/usr/share/alsa/alsa.conf"
+
+
 def alsa_config(folder, capture=None):
     """An ALSA configuration that writes what is played to capture, or, with
     none, points at a sound card that does not exist. Returns the program's
@@ -528,7 +647,7 @@ def alsa_config(folder, capture=None):
             config.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "{capture}" }}\n')
         else:
             config.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
-    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{path}"}
+    return {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"{alsa_base()}:{path}"}
 
 
 class SoundCapture:
@@ -554,7 +673,7 @@ exec cat > "{self.folder}/play-$n.raw"
         with open(config, "w") as out:
             out.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "|{script}" }}\n')
         self.env = {"CANBERRA_DRIVER": "alsa",
-                    "ALSA_CONFIG_PATH": f"/usr/share/alsa/alsa.conf:{config}"}
+                    "ALSA_CONFIG_PATH": f"{alsa_base()}:{config}"}
 
     def _paths(self):
         names = [n for n in os.listdir(self.folder) if n.startswith("play-") and n.endswith(".raw")]
@@ -577,7 +696,7 @@ exec cat > "{self.folder}/play-$n.raw"
                 found.append(play.read())
         return found
 
-    def settled(self, quiet=1.0, timeout=20.0):
+    def settled(self, quiet=1.0, timeout=DEADLINE):
         """The plays once no bytes have come for `quiet` seconds."""
         def sizes():
             return [os.path.getsize(p) for p in self._paths()]
@@ -643,7 +762,10 @@ class Program:
             os.mkdir(folder, 0o700)
         environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                            LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
-        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QT_QPA_PLATFORM"):
+        # Its XDG folders are those of its home, so files_left() sees all
+        # it writes.
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                     "QT_QPA_PLATFORM"):
             environment.pop(name, None)
         if accessible:
             environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
@@ -725,7 +847,7 @@ class Accessible:
     """The program as a screen reader sees it, through AT-SPI. It also finds
     hidden windows' contents: ask the Desktop what is shown."""
 
-    def __init__(self, pid, timeout=15.0):
+    def __init__(self, pid, timeout=DEADLINE):
         import pyatspi
         self.pyatspi = pyatspi
         self.pid = pid

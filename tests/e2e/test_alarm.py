@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """An alarm on the real program, set with the mouse and the keyboard, heard
-through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST]
-The tests of an installed copy install the build folder given in
-BUDILNIK_BUILD_DIR.
+through ALSA's file plugin. Usage: test_alarm.py PATH-TO-BUDILNIK [TEST], or
+BUDILNIK_PROGRAM=PATH-TO-BUDILNIK test_alarm.py [TEST]. The tests of an
+installed copy install the build folder given in BUDILNIK_BUILD_DIR, or
+with none copy the installed program.
 
 Run one test per process: each gets a desktop of its own. (Under openbox, a
 program started where an earlier one's withdrawn window had the same X id
@@ -16,14 +17,18 @@ import tempfile
 import time
 import unittest
 
-from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, Desktop, Program, SoundCapture,
-                     alsa_config, digest, holds, install_build, wait_for, wav_samples)
+from desktop import (BEFORE_MIDNIGHT, HOUR_UP, MINUTE_UP, NOON, OK, Accessible, Desktop,
+                     Program, SoundCapture, alsa_config, digest, holds, install_copy,
+                     program_under_test, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 THEME_ALARM = "/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"
 # Two armed periods and a little more: a re-armed alarm would have fired.
 TWO_PERIODS = 7.0
+# The tests arm the alarm while it is hours away, however slowly the machine
+# gets there, check that nothing happens, and then set the clock to just
+# before it: its minute comes as the clock runs.
 
 
 def vorbis_pcm_size(path):
@@ -85,14 +90,14 @@ class Alarm(unittest.TestCase):
         holds(lambda: self.state(program, capture) == expected, seconds,
               what="the armed state", describe=describe)
 
-    def alert(self, program, timeout):
-        alert = self.desktop.window(program.pid, "Form2", timeout=timeout)
+    def alert(self, program):
+        alert = self.desktop.window(program.pid, "Form2")
         self.assertEqual(self.shown(program), ["Form2"])
         return alert, self.desktop.watch_maps(alert)
 
     def assert_chime_played(self, capture):
         """Played once and whole: the captured samples are exactly our chime's."""
-        wait_for(capture.heard, timeout=15, what="the chime")
+        wait_for(capture.heard, what="the chime")
         self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
 
     def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
@@ -110,7 +115,7 @@ class Alarm(unittest.TestCase):
 
     def test_alarm_with_message_and_sound(self):
         capture = self.capture()
-        program, wid, a11y = self.start("@2026-12-18 07:44:40", capture.env)
+        program, wid, a11y = self.start("@2026-12-18 07:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=45)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "45"),
@@ -123,8 +128,12 @@ class Alarm(unittest.TestCase):
         # Nothing of the sound stack is loaded before the first sound.
         self.assertFalse(program.loaded("libcanberra"))
 
-        alert, alert_maps = self.alert(program, timeout=40)
-        self.assertEqual(self.desktop.outer_geometry(alert), (735, 155, 308, 137))
+        program.set_clock("@2026-12-18 07:44:58")
+        alert, alert_maps = self.alert(program)
+        # Its outer size is met once the window manager has told the frame.
+        wait_for(lambda: self.desktop.outer_geometry(alert) == (735, 155, 308, 137),
+                 what="the alert at its place and size",
+                 describe=lambda: f"at {self.desktop.outer_geometry(alert)}")
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
         self.assertTrue(program.loaded("libcanberra"))
 
@@ -142,10 +151,11 @@ class Alarm(unittest.TestCase):
         # onto the main window, whose OK must not arm the alarm again (it is
         # still the alarm minute, so it would fire 3 s later).
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env)
-        self.desktop.click(wid, *OK)  # nothing pressed: 0:00, now
-        self.assert_armed(program, capture, seconds=2.0)
-        alert, alert_maps = self.alert(program, timeout=10)
+        program, wid, _ = self.start(NOON, capture.env, clock_file=True)
+        self.desktop.click(wid, *OK)  # nothing pressed: 0:00
+        self.assert_armed(program, capture)
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert, alert_maps = self.alert(program)
         self.assert_chime_played(capture)
 
         self.desktop.hold(alert, "Return", 1.5)
@@ -155,7 +165,7 @@ class Alarm(unittest.TestCase):
         # A laptop closed before its alarm and opened well after it: the
         # clock steps over the alarm minute while the program is armed.
         capture = self.capture()
-        program, wid, a11y = self.start("@2026-12-18 07:01:25", capture.env, clock_file=True)
+        program, wid, a11y = self.start("@2026-12-18 06:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=2)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "02"),
@@ -165,13 +175,12 @@ class Alarm(unittest.TestCase):
 
         jumped = time.monotonic()
         program.set_clock("@2026-12-18 08:30:00")
-        wait_for(capture.heard, timeout=15, interval=0.01, what="the chime after the jump")
+        # The first armed tick after the jump rings, within the minute the
+        # clock came to (checked below); how soon is for the benchmark.
+        wait_for(capture.heard, interval=0.01, what="the chime after the jump")
         delay = time.monotonic() - jumped
         print(f"clock jump to the chime's first bytes: {delay:.3f} s", file=sys.stderr)
-        # The first armed tick after the jump, and libfaketime re-reads its
-        # file at once.
-        self.assertLessEqual(delay, 3.5)
-        alert, alert_maps = self.alert(program, timeout=2)
+        alert, alert_maps = self.alert(program)
         self.assert_chime_played(capture)
 
         self.desktop.key(alert, "Return")
@@ -179,11 +188,12 @@ class Alarm(unittest.TestCase):
         self.assertTrue(a11y.find("label", "30"), "the clock after the jump")
 
     def test_alert_without_any_playable_sound(self):
-        # Straight after midnight, OK with nothing pressed arms 0:00.
-        program, wid, a11y = self.start("@2026-12-18 00:00:05", alsa_config(self.scratch.name))
+        # OK with nothing pressed arms 0:00.
+        program, wid, a11y = self.start(NOON, alsa_config(self.scratch.name), clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, seconds=2.0)
-        _, alert_maps = self.alert(program, timeout=20)
+        self.assert_armed(program)
+        program.set_clock(BEFORE_MIDNIGHT)
+        _, alert_maps = self.alert(program)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
 
@@ -192,37 +202,39 @@ class Alarm(unittest.TestCase):
         self.assert_clock_stays(program, wid, alert_maps)
         self.assertIsNone(program.process.poll())
 
-    def install(self, build):
+    def install(self):
         """Installs the build as the README does, stripped, and of the
-        configuration under test where the build has several."""
-        return install_build(build, os.path.join(self.scratch.name, "prefix"), strip=True)
+        configuration under test where the build has several; or copies the
+        installed program under test."""
+        return install_copy(BINARY, os.path.join(self.scratch.name, "prefix"),
+                            os.environ.get("BUDILNIK_BUILD_DIR"), strip=True)
 
     def test_installed_program_plays_its_own_chime(self):
         # Installed away from the build tree, the program finds the chime in
         # share/budilnik/sounds beside it.
-        prefix = self.install(os.environ["BUDILNIK_BUILD_DIR"])
+        prefix = self.install()
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env, installed)
+        program, wid, _ = self.start(NOON, capture.env, installed, clock_file=True)
         self.desktop.click(wid, *OK)
-        self.desktop.window(program.pid, "Form2", timeout=20)
+        program.set_clock(BEFORE_MIDNIGHT)
+        self.desktop.window(program.pid, "Form2")
         self.assert_chime_played(capture)
 
     def test_missing_chime_plays_the_theme_alarm_and_stores_nothing(self):
-        build = os.environ.get("BUDILNIK_BUILD_DIR")
-        self.assertTrue(build, "BUDILNIK_BUILD_DIR names the build folder to install")
-        prefix = self.install(build)
+        prefix = self.install()
         os.remove(os.path.join(prefix, "share", "budilnik", "sounds", "tada.wav"))
 
         capture = self.capture()
-        program, wid, _ = self.start("@2026-12-18 00:00:05", capture.env,
-                                     os.path.join(prefix, "bin", "budilnik"))
+        program, wid, _ = self.start(NOON, capture.env, os.path.join(prefix, "bin", "budilnik"),
+                                     clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, capture, seconds=2.0)
-        alert, alert_maps = self.alert(program, timeout=10)
-        wait_for(capture.heard, timeout=15, what="a sound")
+        self.assert_armed(program, capture)
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert, alert_maps = self.alert(program)
+        wait_for(capture.heard, what="a sound")
         plays = capture.settled()
         self.assertEqual(len(plays), 1)
         self.assertNotEqual(digest(plays[0]), digest(wav_samples(TADA)))
@@ -239,5 +251,5 @@ class Alarm(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

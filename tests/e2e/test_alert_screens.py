@@ -6,11 +6,11 @@ AlertOnScreens.test_NAME, one per process (each gets a desktop of its own).
 With BUDILNIK_SCREENSHOTS set to a folder, each test saves the screen there."""
 
 import os
-import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, alsa_config, holds
+from desktop import (BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, alsa_config, holds,
+                     program_under_test, settled)
 
 BINARY = None
 
@@ -38,15 +38,17 @@ class AlertOnScreens(unittest.TestCase):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
         env = dict(alsa_config(scratch.name), QT_SCALE_FACTOR=str(scale))
-        program = Program(desktop, BINARY, faketime="@2026-12-18 00:00:05", env=env,
-                          accessible=False)
+        program = Program(desktop, BINARY, faketime=NOON, env=env, accessible=False,
+                          clock_file=True)
         self.addCleanup(program.stop)
         main = desktop.window(program.pid, "Form1")
-        desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00, now
-        alert = desktop.window(program.pid, "Form2", timeout=10)
+        desktop.click(main, OK[0] * scale, OK[1] * scale)  # nothing pressed: 0:00
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert = desktop.window(program.pid, "Form2")
 
-        # Where it landed, for good: the window manager does not move it on.
-        landed = desktop.outer_geometry(alert)
+        # Where it lands once the frame is known and the program has fitted
+        # it, for good: the window manager does not move it on.
+        landed = settled(lambda: desktop.outer_geometry(alert), what="the alert's place")
         holds(lambda: desktop.outer_geometry(alert) == landed, 2.0,
               what=f"the alert staying at {landed}")
         shots = os.environ.get("BUDILNIK_SCREENSHOTS")
@@ -74,5 +76,5 @@ for _name in SCREENS:
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

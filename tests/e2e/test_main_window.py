@@ -1,13 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's main window on an X desktop, read through AT-SPI and
-the screen. Usage: test_main_window.py PATH-TO-BUDILNIK"""
+the screen. Usage: test_main_window.py PATH-TO-BUDILNIK, or with the program
+in BUDILNIK_PROGRAM."""
 
-import sys
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, wait_for
+from desktop import Accessible, Desktop, Program, program_under_test, settled, wait_for
 
 BINARY = None
 
@@ -24,14 +24,18 @@ class MainWindow(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = Desktop()
         cls.addClassCleanup(cls.desktop.stop)
-        # Shortly before the new year, so the run crosses midnight. Qt options
+        # The last day of the year; the clock is set to just before midnight
+        # once the start is checked, however long the start took. Qt options
         # on the command line must change nothing: -reverse would mirror it.
-        cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:59:56",
-                              args=["-reverse", "-title", "Другое"])
+        cls.program = Program(cls.desktop, BINARY, faketime="@2026-12-31 23:50:00",
+                              args=["-reverse", "-title", "Другое"], clock_file=True)
         cls.addClassCleanup(cls.program.stop)
         cls.wid = cls.desktop.window(cls.program.pid, "Form1")
         cls.a11y = Accessible(cls.program.pid)
-        cls.client = cls.desktop.client_geometry(cls.wid)
+        # Read once the window manager has framed the window and the program
+        # has fitted it.
+        cls.client = settled(lambda: cls.desktop.client_geometry(cls.wid),
+                             what="the main window's client area")
 
     def relative(self, node):
         x, y, w, h = self.a11y.extents(node)
@@ -43,7 +47,9 @@ class MainWindow(unittest.TestCase):
         return found[0]
 
     def test_1_window_place_and_outer_size(self):
-        self.assertEqual(self.desktop.outer_geometry(self.wid), (320, 78, 331, 372))
+        wait_for(lambda: self.desktop.outer_geometry(self.wid) == (320, 78, 331, 372),
+                 what="the main window at its place and size",
+                 describe=lambda: f"at {self.desktop.outer_geometry(self.wid)}")
 
     def test_1_texts_and_places(self):
         for text, place in DESIGNED.items():
@@ -81,7 +87,8 @@ class MainWindow(unittest.TestCase):
             time.sleep(0.3)
         self.assertLess(min(samples), max(samples) - 0.05, samples)
 
-        wait_for(lambda: self.a11y.find("label", "00"), timeout=10, what="the minute 00")
+        self.program.set_clock("@2026-12-31 23:59:57")
+        wait_for(lambda: self.a11y.find("label", "00"), what="the minute 00")
         hour = [n for n in self.a11y.find("label") if self.relative(n)[:2] == (57, 48)]
         self.assertEqual([n.name for n in hour], ["0"])
         # Places are as designed: the -reverse option was not taken.
@@ -105,5 +112,5 @@ class MainWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

@@ -134,7 +134,7 @@ class Installed(Unpacked):
                 Program(desktop, self.hidden(), faketime="@2026-12-18 00:00:05",
                         env=capture.env) as program:
             try:
-                wid = desktop.window(program.pid, "Form1", timeout=20)
+                wid = desktop.window(program.pid, "Form1")
             except AssertionError:
                 raise AssertionError(f"no window; exit status {program.process.poll()}, "
                                      f"output: {program.output()!r}")
@@ -145,8 +145,8 @@ class Installed(Unpacked):
                             os.readlink(f"/proc/{program.pid}/exe"))
             # Straight after midnight, OK with nothing pressed arms 0:00.
             desktop.click(wid, *OK)
-            desktop.window(program.pid, "Form2", timeout=20)
-            wait_for(capture.heard, timeout=15, what="the chime")
+            desktop.window(program.pid, "Form2")
+            wait_for(capture.heard, what="the chime")
             # Once and whole; compared by length and digest, as a failing
             # comparison of the samples themselves would take minutes to print.
             self.assertEqual([digest(play) for play in capture.settled()],

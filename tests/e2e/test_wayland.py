@@ -11,13 +11,12 @@ import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds, wait_for,
-                     wav_samples)
+from desktop import (BEFORE_MIDNIGHT, NOON, Accessible, Desktop, Program, SoundCapture, digest,
+                     holds, program_under_test, settled, wait_for, wav_samples)
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -166,7 +165,8 @@ class PlatformChoice(unittest.TestCase):
     def test_unchosen_goes_to_x_at_its_place(self):
         program = self.start({})
         wid = self.desktop.window(program.pid, "Form1")
-        self.assertEqual(self.desktop.outer_geometry(wid), FORM1)
+        wait_for(lambda: self.desktop.outer_geometry(wid) == FORM1, what="Form1 at its place",
+                 describe=lambda: f"at {self.desktop.outer_geometry(wid)}")
         self.assertIn(wid, self.x_windows(program))
         time.sleep(3)
         self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
@@ -231,7 +231,7 @@ class AlarmThroughXWayland(unittest.TestCase):
         capture = SoundCapture()
         self.addCleanup(capture.stop)
         # In the compositor's runtime folder, where its socket is.
-        program = Program(self.desktop, BINARY, faketime="@2026-12-18 00:00:05",
+        program = Program(self.desktop, BINARY, faketime=NOON, clock_file=True,
                           env=dict(self.desktop.weston.env, **capture.env))
         self.addCleanup(program.stop)
         main = self.desktop.window(program.pid, "Form1")
@@ -244,20 +244,24 @@ class AlarmThroughXWayland(unittest.TestCase):
                  what="the main window at its place")
         a11y = Accessible(program.pid)
 
-        # Straight after midnight, OK with nothing pressed arms 0:00.
+        # OK with nothing pressed arms 0:00, hours away; then the clock
+        # comes to it.
         self.press_ok(a11y, "Form1")
         wait_for(lambda: self.shown(program) == [], what="every window hidden")
         self.assertEqual(capture.count(), 0)
+        program.set_clock(BEFORE_MIDNIGHT)
 
-        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        alert = self.desktop.window(program.pid, "Form2")
         # The alert asks for its place as the main window does, but weston
         # now and then frames a window shown later at the screen's corner
         # instead (about one run in twenty here), so its place is what the
         # program asks of X.
         self.assertEqual(self.asked_place(alert), FORM2)
-        self.assertEqual(self.desktop.client_geometry(alert)[2:], FORM2[2:])
+        wait_for(lambda: self.desktop.client_geometry(alert)[2:] == FORM2[2:],
+                 what="the alert's size",
+                 describe=lambda: f"{self.desktop.client_geometry(alert)}")
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
-        wait_for(capture.heard, timeout=15, what="the chime")
+        wait_for(capture.heard, what="the chime")
         self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
         holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
               what="the alert, its chime played once")
@@ -266,9 +270,8 @@ class AlarmThroughXWayland(unittest.TestCase):
         self.assertEqual(self.desktop.window(program.pid, "Form1"), main)
         # Shown again, the window comes back where weston puts it: 32 px up
         # and left of its place here (weston's shadow margin; under openbox
-        # it is back at its place). It stays there.
-        time.sleep(1)
-        place = self.desktop.client_geometry(main)
+        # it is back at its place). It stays there, once weston has put it.
+        place = settled(lambda: self.desktop.client_geometry(main), what="the clock's place")
         holds(lambda: self.shown(program) == ["Form1"] and capture.count() == 1
               and self.desktop.client_geometry(main) == place
               and program.process.poll() is None, 7, what="the clock")
@@ -278,5 +281,5 @@ class AlarmThroughXWayland(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

@@ -1,22 +1,24 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The icon and class the real windows give the window manager, as a taskbar
-reads them. Usage: test_window_icon.py PATH-TO-BUDILNIK BUILD-DIR [TEST]
+reads them. Usage: test_window_icon.py PATH-TO-BUDILNIK BUILD-DIR [TEST], or
+BUDILNIK_PROGRAM=PATH-TO-BUDILNIK test_window_icon.py [TEST] for an installed
+program, whose files the installed-program case copies.
 
 Run one test per process: each gets a desktop of its own."""
 
 import configparser
 import os
+import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from desktop import OK, Desktop, Program, holds, install_build, wait_for
+from desktop import (APP_ID, BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, holds, install_copy,
+                     path_argument, program_under_test, wait_for)
 
 BINARY = None
 BUILD_DIR = None
-APP_ID = "io.github.budilnik.budilnik"
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data")
 ICONS = os.path.join(DATA, "icons")
 # Sizes a taskbar and a window switcher ask for most.
@@ -87,27 +89,52 @@ def window_property(display, wid, name):
         x11.XCloseDisplay(connection)
 
 
+def theme_only(folder):
+    """A data folder with the hicolor theme's index.theme and nothing else.
+
+    The program takes its icon from the installed theme before its own, so
+    the machine's data folders are kept from it: a budilnik installed on the
+    machine, or its theme's files and cache changing while a package is
+    installed, would stand in for the icon under test."""
+    hicolor = os.path.join(folder, "icons", "hicolor")
+    os.makedirs(hicolor)
+    shutil.copy("/usr/share/icons/hicolor/index.theme", hicolor)
+    return folder
+
+
 def solid_png(path, size, colour):
     subprocess.run(["convert", "-size", f"{size}x{size}", f"xc:{colour}", f"PNG32:{path}"],
                    check=True)
 
 
 class WindowIcon(unittest.TestCase):
-    def start(self, binary, env=None, before=None):
+    def start(self, binary, data_dirs=(), env=None, before=None):
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
         if before:
             before()
-        # Straight after midnight, OK with nothing pressed arms 0:00.
-        program = Program(self.desktop, binary, faketime="@2026-12-18 00:00:05", env=env,
-                          accessible=False)
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        env = dict(env or {}, XDG_DATA_DIRS=":".join([*data_dirs, theme_only(scratch.name)]))
+        # OK with nothing pressed arms 0:00.
+        program = Program(self.desktop, binary, faketime=NOON, env=env, accessible=False,
+                          clock_file=True)
         self.addCleanup(program.stop)
         return program, self.desktop.window(program.pid, "Form1")
 
     def icons(self, wid):
-        """The icons in the window's _NET_WM_ICON, by width."""
-        words = wait_for(lambda: window_property(self.desktop.display, wid, "_NET_WM_ICON"),
-                         what="a window icon")
+        """The icons in the window's _NET_WM_ICON, by width, once it has
+        stayed the same for a while: a reading is not taken half-way through
+        the program setting it."""
+        def read():
+            return window_property(self.desktop.display, wid, "_NET_WM_ICON")
+        words = wait_for(read, what="a window icon")
+        def steady():
+            nonlocal words
+            again = read()
+            same, words = again == words, again
+            return same
+        wait_for(steady, interval=0.5, what="the window icon to stay as it is")
         found = {}
         while words:
             width, height = words[0], words[1]
@@ -132,12 +159,24 @@ class WindowIcon(unittest.TestCase):
             if not os.path.isfile(png):
                 wrong.append(f"no PNG of {size} px to compare")
             elif difference(sent, png) > 3:
-                wrong.append(f"{size} px differs by {difference(sent, png)}")
+                wrong.append(f"{size} px differs by {difference(sent, png)}"
+                             f" ({self.provenance(sent, size, theme)})")
         return wrong
+
+    @staticmethod
+    def provenance(sent, size, theme):
+        """Which of our copies an icon of that size is, if any."""
+        copies = {"the built-in one": ICONS, "the theme's": theme}
+        pngs = {name: os.path.join(folder, f"{size}x{size}", "apps", APP_ID + ".png")
+                for name, folder in copies.items() if folder}
+        named = [name for name, png in pngs.items()
+                 if os.path.isfile(png) and difference(sent, png) <= 3]
+        return f"it is {' and '.join(named)}" if named else "none of our copies"
 
     def assert_alert_icon_holds(self, program, wid, theme=None):
         self.desktop.click(wid, *OK)
-        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        program.set_clock(BEFORE_MIDNIGHT)
+        alert = self.desktop.window(program.pid, "Form2")
         self.assertEqual(self.mismatches(alert, theme), [])
         holds(lambda: not self.mismatches(alert, theme), 3, interval=1.0,
               what="the alert's icon")
@@ -155,7 +194,7 @@ class WindowIcon(unittest.TestCase):
 
     def test_build_tree_program_shows_built_in_icon(self):
         # Started as a launcher starts a desktop entry with StartupNotify=true.
-        program, wid = self.start(BINARY, {"DESKTOP_STARTUP_ID": "budilnik-test_TIME0"},
+        program, wid = self.start(BINARY, env={"DESKTOP_STARTUP_ID": "budilnik-test_TIME0"},
                                   before=self.watch_root)
         self.assertEqual(self.mismatches(wid), [])
 
@@ -180,19 +219,19 @@ class WindowIcon(unittest.TestCase):
     def test_installed_program_takes_theme_icon(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
-        prefix = install_build(BUILD_DIR, os.path.join(scratch.name, "prefix"))
+        prefix = install_copy(BINARY, os.path.join(scratch.name, "prefix"), BUILD_DIR)
         theme = os.path.join(prefix, "share", "icons", "hicolor")
         # A theme's icon of its own at one size shows which copy Qt took.
         solid_png(os.path.join(theme, f"{SMALL}x{SMALL}", "apps", APP_ID + ".png"), SMALL,
                   "#1e90ff")
-        # The hicolor theme's index.theme comes from /usr/share.
+        # The hicolor theme's index.theme comes from the system.
         program, wid = self.start(os.path.join(prefix, "bin", "budilnik"),
-                                  {"XDG_DATA_DIRS": os.path.join(prefix, "share") + ":/usr/share"})
+                                  [os.path.join(prefix, "share")])
         self.assertEqual(self.mismatches(wid, theme), [])
         self.assert_alert_icon_holds(program, wid, theme)
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    BUILD_DIR = sys.argv.pop(1)
+    BINARY = program_under_test()
+    BUILD_DIR = path_argument()
     unittest.main(verbosity=2)
