@@ -1,11 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "guardclock.h"
-#include "mmsystem.h"
-#include "tclock.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "programforms.h"
 #include "testmain.h"
 
 #include <QMessageBox>
@@ -17,8 +13,6 @@
 #include <memory>
 
 namespace {
-QDateTime fakeNow;
-
 struct SoundRequest
 {
     QString name;
@@ -28,7 +22,7 @@ struct SoundRequest
 QList<SoundRequest> sounds;
 } // namespace
 
-class TestAlarm : public QObject
+class TestAlarm : public ProgramForms
 {
     Q_OBJECT
 
@@ -62,16 +56,11 @@ private:
     void arm(int hour, int minute);
     void tickAt(QTime time);
     bool readFirst(TForm *form);
-
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
 };
 
 void TestAlarm::initTestCase()
 {
-    TClock::setSource([] { return fakeNow; });
-    GuardClock::install();
-    setPlaySoundHook([](const char *name, void *module, unsigned flags) {
+    installClocks([](const char *name, void *module, unsigned flags) {
         sounds.append({QString::fromLatin1(name), module, flags});
         return true;
     });
@@ -79,31 +68,20 @@ void TestAlarm::initTestCase()
 
 void TestAlarm::cleanupTestCase()
 {
-    TClock::setSource(nullptr);
-    GuardClock::uninstall();
-    setPlaySoundHook({});
+    restoreClocks();
 }
 
 void TestAlarm::init()
 {
-    fakeNow = QDateTime(QDate(2026, 12, 18), QTime(14, 30, 10));
-    GuardClock::startAfresh();
     sounds.clear();
     AlarmHour = AlarmMinute = 0;
-    form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-    form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-    form1->show();
+    makeForms();
     QVERIFY(QTest::qWaitForWindowExposed(form1.get()));
 }
 
 void TestAlarm::cleanup()
 {
-    form2.reset();
-    form1.reset();
-    Form1 = nullptr;
-    Form2 = nullptr;
+    dropForms();
 }
 
 void TestAlarm::press(TUpDown *upDown, bool up, int times)

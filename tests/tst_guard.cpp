@@ -6,11 +6,7 @@
 // time. Each row is a person's presses, at times counted from the moment
 // the window came up, on the guard's stopped clock.
 
-#include "guardclock.h"
-#include "mmsystem.h"
-#include "tclock.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "programforms.h"
 #include "testmain.h"
 
 #include <QMessageBox>
@@ -22,8 +18,6 @@
 #include <memory>
 
 namespace {
-QDateTime fakeNow;
-
 enum class Window {
     Alert,     // fired at the alarm minute
     Clock,     // brought back by a deliberate Enter on the alert
@@ -113,7 +107,7 @@ void perform(const Step &step, QAbstractButton *ok)
 
 Q_DECLARE_METATYPE(Window)
 
-class TestGuard : public QObject
+class TestGuard : public ProgramForms
 {
     Q_OBJECT
 
@@ -131,16 +125,12 @@ private:
     bool cameUp(QWidget *window);
     void fire();
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
     int sounds = 0;
 };
 
 void TestGuard::initTestCase()
 {
-    TClock::setSource([] { return fakeNow; });
-    GuardClock::install();
-    setPlaySoundHook([this](const char *, void *, unsigned) {
+    installClocks([this](const char *, void *, unsigned) {
         ++sounds;
         return true;
     });
@@ -148,21 +138,13 @@ void TestGuard::initTestCase()
 
 void TestGuard::cleanupTestCase()
 {
-    TClock::setSource(nullptr);
-    GuardClock::uninstall();
-    setPlaySoundHook({});
+    restoreClocks();
 }
 
 void TestGuard::init()
 {
-    fakeNow = QDateTime(QDate(2026, 12, 18), QTime(14, 30, 10));
-    GuardClock::startAfresh();
     sounds = 0;
-    form1 = std::make_unique<TForm1>();
-    Form1 = form1.get();
-    form2 = std::make_unique<TForm2>();
-    Form2 = form2.get();
-    form1->show();
+    makeForms();
     QVERIFY(QTest::qWaitForWindowActive(form1.get()));
     // The person went to OK to arm the alarm; it keeps the focus.
     form1->Button1->setFocus(Qt::TabFocusReason);
@@ -170,10 +152,7 @@ void TestGuard::init()
 
 void TestGuard::cleanup()
 {
-    form2.reset();
-    form1.reset();
-    Form1 = nullptr;
-    Form2 = nullptr;
+    dropForms();
 }
 
 // On the screen, with the keyboard.
