@@ -13,8 +13,8 @@ import sys
 import time
 import unittest
 
-from desktop import OK, Accessible, Desktop, Program, SoundCapture, digest, holds, wait_for, \
-    wav_samples
+from desktop import OK, Accessible, Desktop, Program, SoundCapture, digest, holds, \
+    program_under_test, wait_for, wav_samples
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -225,5 +225,5 @@ class TypingThrough(AlertTest):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)

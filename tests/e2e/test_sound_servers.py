@@ -21,7 +21,7 @@ import time
 import unittest
 import wave
 
-from desktop import OK, Desktop, Program, _Processes, holds, wait_for
+from desktop import OK, Desktop, Program, _Processes, holds, program_under_test, wait_for
 
 BINARY = None
 TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
@@ -350,5 +350,5 @@ class PipeWireAlarm(ThroughASoundServer, unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
+    BINARY = program_under_test()
     unittest.main(verbosity=2)
