@@ -154,6 +154,13 @@ class AlertAbove(AlertTest):
         print(f"after OK: clock {sorted(self.desktop.net_wm_state(self.main))}, "
               f"stacking {[hex(w) for w in self.desktop.stacking()]}", file=sys.stderr)
 
+    def above(self, window, other):
+        """Whether window is stacked above other, and kept there."""
+        stacking = self.desktop.stacking()
+        return (window in stacking and other in stacking
+                and stacking.index(window) > stacking.index(other)
+                and "ABOVE" in self.desktop.net_wm_state(window))
+
     def active(self):
         out = self.desktop.run("xdotool", "getactivewindow", check=False).stdout.strip()
         return int(out) if out else None
@@ -183,11 +190,13 @@ class TypingThrough(AlertTest):
         appeared = time.monotonic()
         alert_maps = self.desktop.watch_maps(alert)
         # Sampled through the typing until 12 s after the chime starts.
-        chimed, samples, gone, focused = None, 0, None, False
+        chimed, samples, gone, focused, kept_above = None, 0, None, False, True
         while chimed is None or time.monotonic() < chimed + self.SHOWN_AFTER_CHIME:
             shown, plays = self.state()
             samples += 1
             focused = focused or self.focus() == alert
+            if not focused and time.monotonic() > appeared + 2:
+                kept_above = kept_above and self.above(alert, terminal.wid)
             if chimed is None and self.capture.heard():
                 chimed = time.monotonic()
             if shown != ["Form2"] or plays > 1:
@@ -202,8 +211,13 @@ class TypingThrough(AlertTest):
               f"{keys} keys typed, the alert {'took' if focused else 'never took'} the focus, "
               f"its state {sorted(self.desktop.net_wm_state(alert))}", file=sys.stderr)
         self.assertIsNotNone(chimed, "the chime within 15 s of the alert")
-        # These window managers all give it the focus, so the typing reached it.
-        self.assertTrue(focused, "the alert took the keyboard focus")
+        # These window managers give it the focus, and the typing reaches it.
+        # On a loaded machine kwin may refuse it after all, as its
+        # prevention compares the alert's time with the terminal's last key:
+        # then the keys stay in the terminal, and the alert must stay above it.
+        if not focused:
+            self.assertEqual(self.wm, "kwin_x11", "the alert took the keyboard focus")
+            self.assertTrue(kept_above, "an alert refused the focus stays above the terminal")
         self.assertIsNone(gone, "the alert stays shown while the typing goes on "
                                 "(seconds shown, windows shown, plays)")
         self.assertEqual([digest(p) for p in self.capture.settled()], [digest(wav_samples(TADA))],
