@@ -68,6 +68,13 @@ class AlertTest(unittest.TestCase):
     def alert(self, timeout=20):
         return self.desktop.window(self.program.pid, "Form2", timeout=timeout)
 
+    def above(self, window, other):
+        """Whether window is stacked above other, and kept there."""
+        stacking = self.desktop.stacking()
+        return (window in stacking and other in stacking
+                and stacking.index(window) > stacking.index(other)
+                and "ABOVE" in self.desktop.net_wm_state(window))
+
     def assert_clock_stays(self, alert_maps):
         """The clock, and only it, is back and stays; nothing rings again."""
         expected = (["Form1"], 1)
@@ -153,13 +160,6 @@ class AlertAbove(AlertTest):
                              f"window {hex(wid)} kept above after OK")
         print(f"after OK: clock {sorted(self.desktop.net_wm_state(self.main))}, "
               f"stacking {[hex(w) for w in self.desktop.stacking()]}", file=sys.stderr)
-
-    def above(self, window, other):
-        """Whether window is stacked above other, and kept there."""
-        stacking = self.desktop.stacking()
-        return (window in stacking and other in stacking
-                and stacking.index(window) > stacking.index(other)
-                and "ABOVE" in self.desktop.net_wm_state(window))
 
     def active(self):
         out = self.desktop.run("xdotool", "getactivewindow", check=False).stdout.strip()
