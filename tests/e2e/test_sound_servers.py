@@ -133,7 +133,10 @@ class PipeWire(SoundServer):
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
         wait_for(lambda: SINK in self.pactl("list", "sinks", "short").stdout,
                  what="the null sink")
-        self.pactl("set-default-sink", SINK)
+        # The sink may be listed before wireplumber takes it as the default:
+        # asked too soon, pactl fails.
+        wait_for(lambda: self.pactl("set-default-sink", SINK, check=False).returncode == 0,
+                 what="the null sink taken as the default")
 
 
 class StreamWatch:
