@@ -83,11 +83,12 @@ class SoundServer:
 
     def sink_rate(self):
         """The null sink's sample rate, as the server mixes at."""
-        out = self.pactl("list", "sinks").stdout
-        for block in out.split("\n\n"):
-            if re.search(rf"^\s*Name: {SINK}$", block, re.M):
-                return int(re.search(r"Sample Specification: \S+ \d+ch (\d+)Hz", block).group(1))
-        raise AssertionError(f"no sink {SINK}: {out}")
+        # One line a sink: index, name, driver, format, channels, rate, state.
+        out = self.pactl("list", "sinks", "short").stdout
+        found = re.search(rf"^\d+\s+{SINK}\s.*\s\d+ch\s+(\d+)Hz", out, re.M)
+        if not found:
+            raise AssertionError(f"no sink {SINK}: {out}")
+        return int(found.group(1))
 
     def stop(self):
         self._processes.stop()
