@@ -21,15 +21,20 @@ static QString twoDigits(int value)
     return value < 10 ? QLatin1Char('0') + QString::number(value) : QString::number(value);
 }
 
+static constexpr std::int64_t day = 24 * 60;
+
+// The alarm as a minute of the day.
+static std::int64_t alarmMinuteOfDay()
+{
+    return AlarmHour * 60 + AlarmMinute;
+}
+
 // Whether the alarm's minute came strictly between two wall-clock minutes,
 // so that no tick ran inside it: a suspend, a forward step of the clock or
 // a skipped daylight-saving hour. A backward step passes over nothing.
-static constexpr std::int64_t day = 24 * 60;
-
 static bool alarmPassedBetween(std::int64_t from, std::int64_t to)
 {
-    const std::int64_t alarm = AlarmHour * 60 + AlarmMinute;
-    std::int64_t next = from - from % day + alarm; // that minute on the day of from
+    std::int64_t next = from - from % day + alarmMinuteOfDay(); // that minute on the day of from
     if (next <= from)
         next += day;
     return next < to;
@@ -111,7 +116,7 @@ void TForm1::Button1Click()
     // Armed inside its own minute, that minute is still to be checked: a
     // suspend, or the last seconds of the minute, may leave no tick in it.
     const std::int64_t minute = TClock::wallMinute();
-    AlarmCheckedAt = minute % day == AlarmHour * 60 + AlarmMinute ? minute - 1 : minute;
+    AlarmCheckedAt = minute % day == alarmMinuteOfDay() ? minute - 1 : minute;
     Timer1->setTag(1);
     hide();
     Timer1->setInterval(3000);
