@@ -259,7 +259,7 @@ struct SoundPlayer::Worker
                 return;
             }
             if (const int error = open(); error != CA_SUCCESS) {
-                say("libcanberra: " + std::string(canberra.strerror(error)));
+                say(canberraError(error));
                 conclude(error);
                 return;
             }
@@ -297,7 +297,7 @@ struct SoundPlayer::Worker
             conclude(error);
             return;
         }
-        const std::string reason = std::string("libcanberra: ") + canberra.strerror(error);
+        const std::string reason = canberraError(error);
         if (isFileFault(error)) {
             if (onTheme) {
                 say(reason);
@@ -324,9 +324,13 @@ struct SoundPlayer::Worker
         throughAlsa = false;
         say(chosenDriverError == CA_SUCCESS
                 ? reason
-                : std::string("libcanberra: ") + canberra.strerror(chosenDriverError) + ", and through ALSA: "
-                    + canberra.strerror(error));
+                : canberraError(chosenDriverError) + ", and through ALSA: " + canberra.strerror(error));
         conclude(error);
+    }
+
+    std::string canberraError(int error) const
+    {
+        return std::string("libcanberra: ") + canberra.strerror(error);
     }
 
     // The one line of a request that ends in a fault.
