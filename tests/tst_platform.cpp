@@ -4,8 +4,8 @@
 #include "tapplication.h"
 #include "testmain.h"
 
-#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -14,6 +14,30 @@
 
 // Which Qt platform the program asks for. The application object of this
 // test runs on offscreen, chosen explicitly as the user would.
+namespace {
+// Starts the real program where it finds no display to open: none of the
+// variables that name one, pick a desktop or change how Qt reports, and a
+// runtime folder with no Wayland socket; then `settings` on top.
+void startWithoutDisplay(QProcess &process, const QMap<QString, QString> &settings)
+{
+    const QString program = qEnvironmentVariable("BUDILNIK_PROGRAM");
+    QVERIFY2(!program.isEmpty(), "BUDILNIK_PROGRAM names the program");
+    static QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+                             "XDG_SESSION_DESKTOP", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_FATAL_WARNINGS"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    for (auto setting = settings.begin(); setting != settings.end(); ++setting)
+        environment.insert(setting.key(), setting.value());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {});
+}
+} // namespace
+
 class TestPlatform : public QObject
 {
     Q_OBJECT
@@ -78,26 +102,17 @@ void TestPlatform::pluginsTheProgramTries()
     QFETCH(QString, chosen);
     QFETCH(QStringList, tried);
 
-    const QString program = qEnvironmentVariable("BUDILNIK_PROGRAM");
-    QVERIFY2(!program.isEmpty(), "BUDILNIK_PROGRAM names the program");
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
-                             "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"})
-        environment.remove(QString::fromLatin1(name));
+    QMap<QString, QString> settings;
     if (!sessionType.isNull())
-        environment.insert("XDG_SESSION_TYPE", sessionType);
+        settings.insert("XDG_SESSION_TYPE", sessionType);
     if (!chosen.isNull())
-        environment.insert("QT_QPA_PLATFORM", chosen);
-    // Nowhere to connect to, so each plugin Qt tries fails and is named;
-    // the program shows Qt's messages on the way only when asked for them.
-    environment.insert("XDG_RUNTIME_DIR", QDir::tempPath());
-    environment.insert("QT_DEBUG_PLUGINS", "1");
+        settings.insert("QT_QPA_PLATFORM", chosen);
+    // Each plugin Qt tries fails and is named; the program shows Qt's
+    // messages on the way only when asked for them.
+    settings.insert("QT_DEBUG_PLUGINS", "1");
 
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {});
+    startWithoutDisplay(process, settings);
     QVERIFY(process.waitForFinished(30000));
     QVERIFY(process.exitStatus() == QProcess::CrashExit || process.exitCode() != 0);
 
@@ -142,25 +157,14 @@ void TestPlatform::noDisplayIsOneLineAndStatusOne()
     QFETCH(QString, chosen);
     QFETCH(QString, line);
 
-    const QString program = qEnvironmentVariable("BUDILNIK_PROGRAM");
-    QVERIFY2(!program.isEmpty(), "BUDILNIK_PROGRAM names the program");
-    QTemporaryDir runtime; // no Wayland socket in it
-    QVERIFY(runtime.isValid());
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM",
-                             "QT_DEBUG_PLUGINS", "QT_FATAL_WARNINGS"})
-        environment.remove(QString::fromLatin1(name));
+    QMap<QString, QString> settings;
     if (!display.isNull())
-        environment.insert("DISPLAY", display);
+        settings.insert("DISPLAY", display);
     if (!chosen.isNull())
-        environment.insert("QT_QPA_PLATFORM", chosen);
-    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        settings.insert("QT_QPA_PLATFORM", chosen);
 
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, {});
+    startWithoutDisplay(process, settings);
     QVERIFY(process.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(process.readAll());
     QCOMPARE(output, line + '\n');
