@@ -285,7 +285,11 @@ class Desktop:
 
     def stacking(self):
         """The managed windows from bottom to top (_NET_CLIENT_LIST_STACKING)."""
-        out = self.run("xprop", "-root", "-notype", "_NET_CLIENT_LIST_STACKING", check=False).stdout
+        return self._root_windows("_NET_CLIENT_LIST_STACKING")
+
+    def _root_windows(self, name):
+        """The windows a list property of the root window names, in order."""
+        out = self.run("xprop", "-root", "-notype", name, check=False).stdout
         _, _, ids = out.partition("#")
         return [int(v, 16) for v in ids.replace(",", " ").split()]
 
@@ -325,9 +329,7 @@ class Desktop:
 
     def managed(self):
         """The windows the window manager has taken on (_NET_CLIENT_LIST)."""
-        out = self.run("xprop", "-root", "-notype", "_NET_CLIENT_LIST", check=False).stdout
-        _, _, ids = out.partition("#")
-        return {int(v, 16) for v in ids.replace(",", " ").split()}
+        return set(self._root_windows("_NET_CLIENT_LIST"))
 
     def forms(self, pid):
         """Each of the program's forms by title, with what it looks like on
