@@ -68,12 +68,15 @@ class AlertTest(unittest.TestCase):
     def alert(self, timeout=20):
         return self.desktop.window(self.program.pid, "Form2", timeout=timeout)
 
-    def above(self, window, other):
-        """Whether window is stacked above other, and kept there."""
+    def stacked_above(self, window, other):
+        """Whether window is stacked above other."""
         stacking = self.desktop.stacking()
         return (window in stacking and other in stacking
-                and stacking.index(window) > stacking.index(other)
-                and "ABOVE" in self.desktop.net_wm_state(window))
+                and stacking.index(window) > stacking.index(other))
+
+    def above(self, window, other):
+        """Whether window is stacked above other, and kept there."""
+        return self.stacked_above(window, other) and "ABOVE" in self.desktop.net_wm_state(window)
 
     def assert_clock_stays(self, alert_maps):
         """The clock, and only it, is back and stays; nothing rings again."""
@@ -139,11 +142,8 @@ class AlertAbove(AlertTest):
         alert_maps = self.desktop.watch_maps(alert)
 
         def seen():
-            stacking = self.desktop.stacking()
-            states = self.desktop.net_wm_state(alert)
-            above = alert in stacking and terminal.wid in stacking \
-                and stacking.index(alert) > stacking.index(terminal.wid)
-            return above and states & {"DEMANDS_ATTENTION", "ABOVE"}
+            return (self.stacked_above(alert, terminal.wid)
+                    and self.desktop.net_wm_state(alert) & {"DEMANDS_ATTENTION", "ABOVE"})
         describe = lambda: (f"stacking {[hex(w) for w in self.desktop.stacking()]}, alert "
                             f"{hex(alert)} {sorted(self.desktop.net_wm_state(alert))}, terminal "
                             f"{hex(terminal.wid)}, active {self.active()}")
