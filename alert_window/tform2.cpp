@@ -4,6 +4,7 @@
 #include "tform2.h"
 
 #include "mmsystem.h"
+#include "tattention.h"
 #include "tform1.h"
 
 TForm2 *Form2 = nullptr;
@@ -12,6 +13,7 @@ TForm2::TForm2(QWidget *parent)
     : TForm(parent)
 {
     setupUi(this);
+    TAttention::follow(this);
 
     connect(this, &TForm::activate, this, &TForm2::FormActivate);
     connect(this, &TForm::closed, this, &TForm2::FormClose);

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "tapplication.h"
+#include "program.h"
 #include "tform1.h"
 #include "tform2.h"
 
 // The command line and the environment are not read.
 int main()
 {
-    TApplication application;
+    Program application;
     application.CreateForm(Form1); // the first form is the main form
     application.CreateForm(Form2);
     return application.Run();
