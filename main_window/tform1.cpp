@@ -59,22 +59,26 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    const TClock::TimeOfDay time = TClock::now();
+    const QDateTime now = TClock::read();
+    const TClock::TimeOfDay time = TClock::timeOfDay(now);
     ShownHour = time.hour;
     ShownMinute = time.minute;
     Label1->setCaption(QString::number(ShownHour));
     Label2->setCaption(twoDigits(ShownMinute));
-    Calendar1->setDate(TClock::today());
+    Calendar1->setDate(now.date());
     TabControl1->setTabIndex(Calendar1->month() - 1);
     SpinEdit1->setValue(Calendar1->year());
 }
 
 void TForm1::Timer1Timer()
 {
-    const auto [h, m] = TClock::now();
+    // One reading for the whole tick: read twice, a tick that straddles the
+    // start of the alarm's minute would check that minute without ringing.
+    const QDateTime now = TClock::read();
+    const auto [h, m] = TClock::timeOfDay(now);
     if (Timer1->tag() != 0) {
         // Armed: only the alarm check runs, and only whole minutes count.
-        const std::int64_t minute = TClock::wallMinute();
+        const std::int64_t minute = TClock::wallMinute(now);
         const bool missed = alarmPassedBetween(AlarmCheckedAt, minute);
         AlarmCheckedAt = minute;
         if ((h == AlarmHour && m == AlarmMinute) || missed) {
@@ -117,7 +121,7 @@ void TForm1::Button1Click()
     AlarmMinute = UpDown2->position();
     // Armed inside its own minute, that minute is still to be checked: a
     // suspend, or the last seconds of the minute, may leave no tick in it.
-    const std::int64_t minute = TClock::wallMinute();
+    const std::int64_t minute = TClock::wallMinute(TClock::read());
     AlarmCheckedAt = minute % day == alarmMinuteOfDay() ? minute - 1 : minute;
     Timer1->setTag(1);
     hide();
