@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -114,11 +116,27 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        showMessageBox(QMessageBox::Critical, QString::fromLocal8Bit(error.what()), nullptr);
+        showError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showMessageBox(QMessageBox::Critical, m_unknownError, nullptr);
+        showError(m_unknownError);
     }
     return false;
+}
+
+void TApplication::showError(const QString &text)
+{
+    // The box runs an event loop of its own, and a handler that fails again
+    // in it would open a box in that box's loop, and so on without bound.
+    // While one is up, errors are one line each on standard error.
+    if (m_showingError) {
+        const QString line = applicationName() + QLatin1String(": ") + text.simplified() + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    m_showingError = true;
+    const auto shown = qScopeGuard([this] { m_showingError = false; });
+    showMessageBox(QMessageBox::Critical, text, nullptr);
 }
 
 void ShowMessage(const QString &text, QWidget *parent)

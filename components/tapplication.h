@@ -16,6 +16,8 @@ void ShowMessage(const QString &text, QWidget *parent = nullptr);
 
 // The application object: owns the forms, treats the first one created as
 // the main form, and keeps the event loop alive through errors in handlers.
+// An error shows a box; one that comes while the box is up is a line on
+// standard error, "<application name>: <error>".
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -44,7 +46,9 @@ public:
 
 private:
     void adopt(TForm *form);
+    void showError(const QString &text);
 
     std::vector<std::unique_ptr<TForm>> m_forms;
     QString m_unknownError;
+    bool m_showingError = false;
 };
