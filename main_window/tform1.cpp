@@ -1,6 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// uic names setupUi's parameter after the form's object: included after
+// the declaration of the global of that name, it would shadow it.
+#include "ui_tform1.h"
+
 #include "tform1.h"
 
 #include "tapplication.h"
@@ -45,7 +49,26 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent)
     , Timer1(new TTimer(this))
 {
-    setupUi(this);
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    Shape2 = ui.Shape2;
+    Shape1 = ui.Shape1;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Label4 = ui.Label4;
+    Label5 = ui.Label5;
+    Label6 = ui.Label6;
+    Label7 = ui.Label7;
+    Label8 = ui.Label8;
+    Label9 = ui.Label9;
+    UpDown1 = ui.UpDown1;
+    UpDown2 = ui.UpDown2;
+    Edit1 = ui.Edit1;
+    Button1 = ui.Button1;
+    TabControl1 = ui.TabControl1;
+    SpinEdit1 = ui.SpinEdit1;
+    Calendar1 = ui.Calendar1;
     TAttention::follow(this);
 
     connect(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
