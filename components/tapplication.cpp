@@ -1,6 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QApplication: it owns the forms, and closing the first
+// one, not hiding the last window, ends the program, since the clock hides
+// itself while an alarm waits. An exception must not pass through Qt's
+// event loop, which cannot unwind: notify() catches it and shows its text
+// in a box, one box at a time, and the loop goes on. The boxes' buttons
+// take presses through a press gate, as a TButton does.
+
 #include "tapplication.h"
 
 #include "tform.h"
