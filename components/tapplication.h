@@ -9,10 +9,6 @@
 #include <vector>
 
 class TForm;
-class QWidget;
-
-// A message box over parent, its text shown as typed.
-void ShowMessage(const QString &text, QWidget *parent = nullptr);
 
 // The application object: owns the forms, treats the first one created as
 // the main form, and keeps the event loop alive through errors in handlers.

@@ -7,10 +7,10 @@
 
 #include "tform1.h"
 
-#include "tapplication.h"
 #include "tattention.h"
 #include "tclock.h"
 #include "tform2.h"
+#include "tmessagebox.h"
 
 std::uint16_t ShownHour = 0;
 std::uint16_t ShownMinute = 0;
