@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "guardclock.h"
+#include "tattention.h"
 #include "tbutton.h"
 #include "tcalendar.h"
 #include "tedit.h"
@@ -165,6 +166,7 @@ private slots:
     void formShownAgainStaysOnItsScreen();
     void formAccessibleRole_data();
     void formAccessibleRole();
+    void alertRefusedTheFocusStaysAbove();
 };
 
 void TestComponents::initTestCase()
@@ -1020,6 +1022,30 @@ void TestComponents::formAccessibleRole()
     QCOMPARE(window->childCount(), 1);
     QCOMPARE(window->child(0)->role(), QAccessible::StaticText);
     QCOMPARE(window->child(0)->text(QAccessible::Name), QStringLiteral("Пора"));
+}
+
+// The window manager keeps the focus on the window the person was using as
+// the alert is presented: the alert stays above that window until it is
+// hidden, and comes back as an ordinary window.
+void TestComponents::alertRefusedTheFocusStaysAbove()
+{
+    TForm alert;
+    alert.setAlert(true);
+    TAttention::follow(&alert);
+    TForm used;
+    used.move(400, 0);
+    used.show();
+    QVERIFY(QTest::qWaitForWindowActive(&used));
+
+    alert.present();
+    used.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&used));
+    QTRY_VERIFY(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(alert.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    alert.hide();
+    QVERIFY(!alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!alert.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)
