@@ -213,6 +213,9 @@ void SoundPlayer::startAttempt()
         endRequest();
     });
     m_child->setStandardInputFile(QProcess::nullDevice());
+    // Nothing of it left in the program's working folder, a core file
+    // included.
+    m_child->setWorkingDirectory(QStringLiteral("/"));
     m_watchdog.start(testStartMs ? testStartMs : StartBoundMs);
     m_child->start(chimeProgram(), arguments);
 }
