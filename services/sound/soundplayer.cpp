@@ -121,6 +121,8 @@ void setWatchdogBoundsForTests(int startMs, int finishMarginMs)
 SoundPlayer::SoundPlayer()
 {
     m_watchdog.setSingleShot(true);
+    // A coarse timer may fire 5 % early, and the line names the bound.
+    m_watchdog.setTimerType(Qt::PreciseTimer);
     connect(&m_watchdog, &QTimer::timeout, this, [this] {
         if (!m_child)
             return;
@@ -167,13 +169,20 @@ void SoundPlayer::play(const QString &name)
     if (m_plan) {
         dropChild();
         m_plan.reset();
-        emit finished(false);
+        finish(false);
     }
     const QString chime = resolve(name);
     const bool notAFile = chime.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
         && QFileInfo::exists(QDir(soundFolder()).filePath(name));
     m_plan = std::make_unique<ChimePlan>(name, chime, soundFolder(), themeSound(), notAFile);
     startAttempt();
+}
+
+// Never inside play(): a caller that answers with the next request would
+// recurse.
+void SoundPlayer::finish(bool heard)
+{
+    QMetaObject::invokeMethod(this, [this, heard] { emit finished(heard); }, Qt::QueuedConnection);
 }
 
 void SoundPlayer::startAttempt()
@@ -273,7 +282,7 @@ void SoundPlayer::endRequest()
         warn(line);
     const bool heard = m_plan->heard();
     m_plan.reset();
-    emit finished(heard);
+    finish(heard);
 }
 
 // The child is no longer listened to; one still running is killed, and

@@ -67,6 +67,7 @@ private:
     void readChild();
     void childEnded(int exitCode, bool crashed);
     void endRequest();
+    void finish(bool heard);
     void dropChild();
 
     std::unique_ptr<ChimePlan> m_plan;

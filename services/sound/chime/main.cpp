@@ -86,11 +86,11 @@ struct Canberra
 
 Canberra canberra;
 
-// Faults of the file itself, which another device would not mend.
+// Faults of the file itself, which another device would not mend. Not
+// "not found" or "access denied": libcanberra says those of a device too.
 bool isFileFault(int error)
 {
-    return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_TOOBIG
-        || error == CA_ERROR_NOTFOUND || error == CA_ERROR_ACCESS;
+    return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTSUPPORTED || error == CA_ERROR_TOOBIG;
 }
 
 [[noreturn]] void fail(int error)
