@@ -95,9 +95,10 @@ qint64 soundLengthMs(const QString &path)
 QString signalName(int number)
 {
     const char *abbreviation = sigabbrev_np(number);
-    const char *description = strsignal(number);
+    // Not strsignal(): the line is in English whatever the locale.
+    const char *description = sigdescr_np(number);
     return (abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation) : QStringLiteral("signal %1").arg(number))
-        + (description ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(description)) : QString());
+        + (description ? QStringLiteral(" (%1)").arg(QLatin1String(description)) : QString());
 }
 
 QString seconds(int ms)

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -101,8 +102,9 @@ bool isFileFault(int error)
 }
 
 // The driver whose module libcanberra loaded for the context: ALSA's if it
-// is there, so that the program does not ask for ALSA once more.
-std::string openedDriver()
+// is there, so that the program does not ask for ALSA once more. Where no
+// module tells (a libcanberra with its drivers built in), the one asked for.
+std::string openedDriver(const char *asked)
 {
     std::string found;
     dl_iterate_phdr(
@@ -119,7 +121,12 @@ std::string openedDriver()
             return 0;
         },
         &found);
-    return found.empty() ? "unknown" : found;
+    if (!found.empty())
+        return found;
+    const std::string_view named = asked ? asked : std::getenv("CANBERRA_DRIVER") ? std::getenv("CANBERRA_DRIVER") : "";
+    if (!named.empty() && named.find_first_of(",:") == std::string_view::npos)
+        return std::string(named);
+    return "unknown";
 }
 
 std::mutex mutex;
@@ -170,7 +177,7 @@ int main(int argc, char *argv[])
     canberra.proplistDestroy(properties);
     if (const int error = canberra.open(context); error != CA_SUCCESS)
         fail(error);
-    say("driver " + openedDriver());
+    say("driver " + openedDriver(driver));
 
     canberra.proplistCreate(&properties);
     canberra.proplistSets(properties, CA_PROP_MEDIA_FILENAME, file);
