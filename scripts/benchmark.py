@@ -39,8 +39,11 @@ def memory_kib(pid):
     for path in (f"/proc/{pid}/status", f"/proc/{pid}/smaps_rollup"):
         for line in open(path):
             key, _, rest = line.partition(":")
-            if key in ("VmRSS", "RssAnon", "Pss"):
+            if key in ("VmRSS", "RssAnon", "Pss", "Private_Clean", "Private_Dirty"):
                 values[key] = int(rest.split()[0])
+    # Its own pages: unlike PSS, not changed by what other programs on the
+    # machine map of the same libraries.
+    values["Private"] = values["Private_Clean"] + values["Private_Dirty"]
     return values
 
 
@@ -200,6 +203,7 @@ def main():
     for mode, (memory, cpu) in on_desktop(idle_and_armed, faketime="@2026-12-18 12:00:00").items():
         print(f"{mode} mode: RSS {memory['VmRSS'] / 1024:.1f} MiB, anonymous "
               f"{memory['RssAnon'] / 1024:.1f} MiB, PSS {memory['Pss'] / 1024:.1f} MiB, "
+              f"private {memory['Private'] / 1024:.1f} MiB, "
               f"CPU {cpu * 100:.3f} % over 30 s")
 
     for name, server in (("ALSA", None), ("PulseAudio", PulseAudio), ("PipeWire", PipeWire)):
@@ -209,7 +213,7 @@ def main():
               + " ms (5 runs)")
         memory = latencies[-1][2]
         print(f"  after the first alarm: RSS {memory['VmRSS'] / 1024:.1f} MiB, PSS "
-              f"{memory['Pss'] / 1024:.1f} MiB")
+              f"{memory['Pss'] / 1024:.1f} MiB, private {memory['Private'] / 1024:.1f} MiB")
 
     helper = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(sys.argv[1]))),
                           "libexec", "budilnik", "budilnik-chime")
