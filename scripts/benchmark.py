@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 from desktop import OK, Desktop, Program, SoundCapture  # noqa: E402
-from test_sound_servers import PipeWire, PulseAudio, Recording  # noqa: E402
+from test_sound_servers import PipeWire, PulseAudio, Recording, only_through  # noqa: E402
 
 TADA = os.path.join(os.path.dirname(__file__), "..", "data", "tada.wav")
 
@@ -108,7 +108,7 @@ def alarm_latency(server=None):
     with server() as running, tempfile.TemporaryDirectory() as folder:
         recording = Recording(running)
         heard = lambda: recorded_sound(recording)  # noqa: E731
-        env = sound_server_env(running, folder)
+        env = only_through(running, folder)
         try:
             with Desktop() as desktop:
                 desktop.env.pop("CANBERRA_DRIVER", None)
@@ -117,19 +117,6 @@ def alarm_latency(server=None):
                     return work(desktop, program)
         finally:
             recording.stop()
-
-
-def sound_server_env(server, folder):
-    """The environment of a program that can only be heard through the
-    server: ALSA points at a card that does not exist."""
-    alsa = os.path.join(folder, "asound.conf")
-    with open(alsa, "w") as out:
-        out.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
-    client = os.path.join(folder, "client.conf")
-    with open(client, "w") as out:
-        out.write("autospawn = no\n")
-    return {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
-            "ALSA_CONFIG_PATH": alsa}
 
 
 def helper_figures(helper, server=None, runs=10):
@@ -147,7 +134,7 @@ def helper_figures(helper, server=None, runs=10):
                         os.remove(path)
             return figures
         with server() as running:
-            env = dict(os.environ, **sound_server_env(running, folder))
+            env = dict(os.environ, **only_through(running, folder))
             env.pop("CANBERRA_DRIVER", None)
             for _ in range(runs):
                 recording = Recording(running)
