@@ -135,7 +135,12 @@ class SoundFaults(unittest.TestCase):
         os.mkdir(library)
         shutil.copy(os.environ["FAKE_CANBERRA"], os.path.join(library, "libcanberra.so.0"))
         env = {"LD_LIBRARY_PATH": library, "FAKE_CANBERRA_FAILS": "alsa=segv",
-               "CANBERRA_DRIVER": "alsa"}
+               "CANBERRA_DRIVER": "alsa",
+               # A sanitized build's handler would turn the crash into an
+               # abort: the helper dies as a user's does.
+               "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                      "verify_asan_link_order=0",
+                                                      "handle_segv=0"]))}
         program, wid = self.start(env)
         self.arm(program, wid, BEFORE_MIDNIGHT)
         self.assert_alert_stays_and_ok_works(program, wid)
