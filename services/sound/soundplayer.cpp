@@ -3,7 +3,6 @@
 
 #include "soundplayer.h"
 
-#include "chimeplan.h"
 #include "soundtesting.h"
 
 #include <QCoreApplication>
@@ -15,7 +14,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>

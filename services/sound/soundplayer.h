@@ -3,13 +3,14 @@
 
 #pragma once
 
+#include "chimeplan.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
-class ChimePlan;
 class QProcess;
 
 // Plays sounds, each in a process of its own: budilnik-chime plays one file
@@ -29,7 +30,7 @@ class SoundPlayer : public QObject
 public:
     // The desktop theme's sound for a name that is not in the sound folder,
     // or cannot be played from it.
-    static constexpr const char *FallbackEvent = "alarm-clock-elapsed";
+    static constexpr const char *FallbackEvent = ChimePlan::FallbackEvent;
 
     // The program's one player: one sound at a time.
     static SoundPlayer &instance();
