@@ -5,9 +5,14 @@
 #include "tform1.h"
 #include "tform2.h"
 
+#include <csignal>
+
 // The command line and the environment are not read.
 int main()
 {
+    // A write to a pipe whose reader has left (standard error piped to a
+    // program that ended) fails with EPIPE instead of ending the alarm clock.
+    std::signal(SIGPIPE, SIG_IGN);
     Program application;
     application.CreateForm(Form1); // the first form is the main form
     application.CreateForm(Form2);

@@ -51,8 +51,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the binary links, found by dpkg-shlibdeps...
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# ...and what it only loads while running: libcanberra at the first sound,
-# Qt's platform plugins, the font the forms are drawn in, and the desktop
+# ...and what it only loads while running: libcanberra, in the sound helper
+# at each sound, Qt's platform plugins, the font the forms are drawn in, and the desktop
 # theme's alarm sound that stands in for a missing chime.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libcanberra0, qt6-qpa-plugins, fonts-liberation2, sound-theme-freedesktop")

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 # Run by CPack on its staging tree: the package's modes are Debian's, 0755
-# for folders and programs, 0644 for the rest, whatever the umask of the
-# build that made them.
+# for folders and programs (bin/, and the sound helper in libexec/), 0644
+# for the rest, whatever the umask of the build that made them.
 set(stage "${CPACK_TEMPORARY_DIRECTORY}")
 file(GLOB_RECURSE entries LIST_DIRECTORIES true "${stage}/*")
 set(folders)
@@ -12,7 +12,7 @@ set(files)
 foreach(entry IN LISTS entries)
     if(IS_DIRECTORY "${entry}")
         list(APPEND folders "${entry}")
-    elseif(entry MATCHES "/bin/[^/]+$")
+    elseif(entry MATCHES "/bin/[^/]+$" OR entry MATCHES "/libexec/budilnik/[^/]+$")
         list(APPEND programs "${entry}")
     else()
         list(APPEND files "${entry}")

@@ -55,5 +55,7 @@ compare() {
     fi
 }
 compare "stripped program usr/bin/budilnik" "$one.root/usr/bin/budilnik" "$two.root/usr/bin/budilnik"
+helper=usr/libexec/budilnik/budilnik-chime
+compare "stripped sound helper $helper" "$one.root/$helper" "$two.root/$helper"
 compare "package $(basename "$(ls "$one"/build/*.deb)")" "$(ls "$one"/build/*.deb)" "$(ls "$two"/build/*.deb)"
 exit $status

@@ -1,18 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Stands in for libcanberra.so.0 in the sound tests: plays nothing, appends
-// each call to the file named by FAKE_CANBERRA_LOG, and fails one step once
-// when FAKE_CANBERRA_FAIL_ONCE names it: "create", "play" (at once) or
-// "done" (reported through the finish callback).
+// Stands in for libcanberra.so.0 in the sound tests: plays nothing, and
+// appends each call to the file named by FAKE_CANBERRA_LOG, from every
+// process that loads it.
 //
 // Drivers as libcanberra has them: the one set on the context, else
 // CANBERRA_DRIVER, else its own choice, FAKE_CANBERRA_CHOOSES ("pulse" if
-// unset). The driver's module is loaded from FAKE_CANBERRA_MODULES as
+// unset). ca_context_open (or the first play) opens the context, logged as
+// "open DRIVER"; the driver's module is loaded from FAKE_CANBERRA_MODULES as
 // libcanberra-NAME.so when that folder is given, and kept while the context
-// lives. A context opens at its first
-// play, logged as "open DRIVER". FAKE_CANBERRA_FAILS lists drivers whose
-// every play fails, as "pulse=notavailable alsa=invalid".
+// lives.
+//
+// FAKE_CANBERRA_FAILS, or the file FAKE_CANBERRA_FAILS_FILE names (read at
+// each call, so a test can mend the fault between requests), lists what
+// fails: "create" (no context), or DRIVER=HOW for each play through that
+// driver, HOW one of notavailable, invalid (at once), io (through the finish
+// callback), hang (never returns), segv (crashes), abort.
 //
 // Files are read as libcanberra's reader would judge them: missing is "not
 // found", empty or unknown is "corrupt", and a WAV other than 8- or 16-bit
@@ -24,12 +28,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct ca_context
 {
@@ -68,31 +75,45 @@ std::string describe(const ca_proplist *properties)
     return text;
 }
 
-bool failsNow(const char *step)
-{
-    static std::map<std::string, bool> failed;
-    std::lock_guard lock(logLock);
-    const char *wanted = std::getenv("FAKE_CANBERRA_FAIL_ONCE");
-    if (!wanted || std::strcmp(wanted, step) != 0 || failed[step])
-        return false;
-    failed[step] = true;
-    return true;
-}
-
 std::string environment(const char *name, const char *otherwise = "")
 {
     const char *value = std::getenv(name);
     return value ? value : otherwise;
 }
 
-// How a driver's plays fail, from FAKE_CANBERRA_FAILS, or CA_SUCCESS.
+std::string faults()
+{
+    const std::string file = environment("FAKE_CANBERRA_FAILS_FILE");
+    if (file.empty())
+        return ' ' + environment("FAKE_CANBERRA_FAILS") + ' ';
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (char &c : text)
+        if (c == '\n')
+            c = ' ';
+    return ' ' + text + ' ';
+}
+
+bool listed(const std::string &fault)
+{
+    return faults().find(' ' + fault + ' ') != std::string::npos;
+}
+
+// How a driver's plays fail, at once: an error code, or CA_SUCCESS. A play
+// that hangs, crashes or aborts does so here.
 int driverFault(const std::string &driver)
 {
-    const std::string faults = ' ' + environment("FAKE_CANBERRA_FAILS") + ' ';
     for (const auto &[name, code] : {std::pair{"notavailable", CA_ERROR_NOTAVAILABLE},
                                      std::pair{"invalid", CA_ERROR_INVALID}})
-        if (faults.find(' ' + driver + '=' + name + ' ') != std::string::npos)
+        if (listed(driver + '=' + name))
             return code;
+    if (listed(driver + "=hang"))
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    if (listed(driver + "=segv"))
+        std::raise(SIGSEGV);
+    if (listed(driver + "=abort"))
+        std::abort();
     return CA_SUCCESS;
 }
 
@@ -132,7 +153,7 @@ extern "C" {
 int ca_context_create(ca_context **context)
 {
     log("create");
-    if (failsNow("create"))
+    if (listed("create"))
         return CA_ERROR_NODRIVER;
     *context = new ca_context;
     const std::string driver = environment("CANBERRA_DRIVER");
@@ -170,19 +191,23 @@ int ca_context_cancel(ca_context *, uint32_t id)
     return CA_SUCCESS;
 }
 
+int ca_context_open(ca_context *context)
+{
+    open(context);
+    return CA_SUCCESS;
+}
+
 int ca_context_play_full(ca_context *context, uint32_t id, ca_proplist *properties, ca_finish_callback_t done,
                          void *data)
 {
     log("play " + std::to_string(id) + describe(properties));
     open(context);
-    if (failsNow("play"))
-        return CA_ERROR_NOTAVAILABLE;
     if (const int fault = driverFault(context->driver); fault != CA_SUCCESS)
         return fault;
     if (const int fault = readFile(properties->values["media.filename"]); fault != CA_SUCCESS)
         return fault;
     if (done)
-        done(context, id, failsNow("done") ? CA_ERROR_IO : CA_SUCCESS, data);
+        done(context, id, listed(context->driver + "=io") ? CA_ERROR_IO : CA_SUCCESS, data);
     return CA_SUCCESS;
 }
 

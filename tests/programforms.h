@@ -5,6 +5,7 @@
 
 #include "guardclock.h"
 #include "mmsystem.h"
+#include "soundtesting.h"
 #include "tclock.h"
 #include "tform1.h"
 #include "tform2.h"

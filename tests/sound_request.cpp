@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Makes the program's sound request for each name read from standard input,
-// one a line, and writes "finished ERROR" to standard output as each sound
-// ends. Ends at the end of its input. The sound tests run it as a process of
-// its own, to read what the player writes to standard error.
+// one a line, and writes "heard" or "unheard" to standard output as each
+// request ends. Ends at the end of its input. The sound tests run it as a
+// process of its own, to read what the player writes to standard error.
 #include "mmsystem.h"
 #include "soundplayer.h"
 
@@ -34,8 +34,8 @@ int main(int argc, char *argv[])
         PlaySoundA(input.left(end).constData(), nullptr, SND_ASYNC);
         input.remove(0, end + 1);
     };
-    QObject::connect(&SoundPlayer::instance(), &SoundPlayer::finished, &application, [&](int error) {
-        std::printf("finished %d\n", error);
+    QObject::connect(&SoundPlayer::instance(), &SoundPlayer::finished, &application, [&](bool heard) {
+        std::puts(heard ? "heard" : "unheard");
         std::fflush(stdout);
         waiting = false;
         next();

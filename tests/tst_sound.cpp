@@ -8,14 +8,19 @@
 #include <QDirIterator>
 #include <QtEndian>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <type_traits>
 
 // Only SoundPlayer::instance() makes one.
@@ -36,24 +41,26 @@ const QStringList SessionFolders{"home", "home/.config", "home/.cache", "home/.l
 // when it looks for a server; the program adds nothing of its own.
 const QStringList PulseOwnFiles{"run/pulse"};
 
-// The sound request helper as installed: bin/, share/budilnik/sounds/
-// (empty until given the chime), lib/ for a stand-in libcanberra.so.0 and
-// lib/modules/ for its drivers, themes/ as the only system data folder for
-// the fake, and a session of its own: HOME, the XDG folders and the runtime
-// folder, and a PulseAudio client that finds no server and starts none.
-// Every request runs in that one process, so a test sees what a later
-// request of the same program does after a fault.
+// The sound request helper as installed: bin/, libexec/budilnik/ with the
+// sound helper, share/budilnik/sounds/ (empty until given the chime), lib/
+// for a stand-in libcanberra.so.0 and lib/modules/ for its drivers, themes/
+// as the only system data folder for the fake, and a session of its own:
+// HOME, the XDG folders and the runtime folder, and a PulseAudio client that
+// finds no server and starts none. Every request runs in that one process,
+// so a test sees what a later request of the same program does after a
+// fault.
 class Installed
 {
 public:
     Installed()
     {
-        for (const char *folder : {"bin", "share/budilnik/sounds", "lib/modules", "themes"})
+        for (const char *folder : {"bin", "libexec/budilnik", "share/budilnik/sounds", "lib/modules", "themes"})
             QDir(root.path()).mkpath(QLatin1String(folder));
         for (const QString &folder : SessionFolders)
             QDir(root.path()).mkpath(folder);
         QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::copy(SOUND_REQUEST, path("bin/sound_request"));
+        QFile::copy(CHIME_HELPER, path("libexec/budilnik/budilnik-chime"));
         QFile client(path("pulse-client.conf"));
         if (client.open(QIODevice::WriteOnly))
             client.write("autospawn = no\n");
@@ -85,36 +92,65 @@ public:
     QString sounds() const { return path("share/budilnik/sounds"); }
     QString log() const { return path("calls.log"); }
     QString themeSound() const { return path("themes/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"); }
+    QString chime() const { return sounds() + "/tada.wav"; }
 
-    bool installChime() { return QFile::copy(Chime, sounds() + "/tada.wav"); }
+    bool installChime() { return QFile::copy(Chime, chime()); }
     // A tada.wav that is there but cannot be played.
     bool installChime(const QByteArray &kind)
     {
+        if (kind == "folder")
+            return QDir().mkdir(chime());
+        QFile ours(Chime);
+        if (!ours.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray wav = ours.readAll();
         QByteArray bytes;
         if (kind == "corrupt") {
             bytes = "RIFF\x10\0\0\0not a wave at all";
+        } else if (kind == "truncated header") {
+            bytes = wav.left(30);
+        } else if (kind == "chunk larger than the file") {
+            bytes = wav;
+            qToLittleEndian<quint32>(1 << 20, bytes.data() + 16); // the fmt chunk's size
+        } else if (kind == "huge data size") {
+            bytes = wav;
+            qToLittleEndian<quint32>(0x7ffffff0, bytes.data() + 40);
+        } else if (kind == "empty data chunk") {
+            bytes = wav.left(44);
+            qToLittleEndian<quint32>(0, bytes.data() + 40);
+        } else if (kind == "random bytes") {
+            // The same bytes each run, none of them a header.
+            quint32 state = 12345;
+            for (int i = 0; i < 4096; ++i) {
+                state = state * 1103515245 + 12345;
+                bytes.append(char(state >> 24));
+            }
         } else if (kind == "float") {
             // 32-bit float samples, as sox writes by default.
-            QFile ours(Chime);
-            if (!ours.open(QIODevice::ReadOnly))
-                return false;
-            bytes = ours.readAll();
+            bytes = wav;
             qToLittleEndian<quint16>(3, bytes.data() + 20);
             qToLittleEndian<quint16>(32, bytes.data() + 34);
         } else if (kind != "empty") {
             return false;
         }
-        QFile chime(sounds() + "/tada.wav");
-        return chime.open(QIODevice::WriteOnly) && chime.write(bytes) == bytes.size();
+        QFile file(chime());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    void useFake(const QByteArray &failOnce = {})
+    // The stand-in libcanberra, failing as FAKE_CANBERRA_FAILS says (see
+    // fake_canberra.cpp) until setFails() mends it.
+    void useFake(const QByteArray &fails = {})
     {
         environment.insert("LD_LIBRARY_PATH", path("lib"));
         environment.insert("XDG_DATA_DIRS", path("themes"));
         environment.insert("FAKE_CANBERRA_LOG", log());
-        if (!failOnce.isEmpty())
-            environment.insert("FAKE_CANBERRA_FAIL_ONCE", failOnce);
+        environment.insert("FAKE_CANBERRA_FAILS_FILE", path("fails"));
+        setFails(fails);
+    }
+    bool setFails(const QByteArray &fails)
+    {
+        QFile file(path("fails"));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(fails) == fails.size();
     }
     // The fake, and its drivers as modules it loads for a context.
     bool installFake()
@@ -147,20 +183,18 @@ public:
         return process.waitForStarted();
     }
 
-    // Makes one request and waits for its sound to end: libcanberra's
-    // error code, or INT_MIN when no answer came.
+    // Makes one request and waits for it to end: 1 heard, 0 not, or
+    // INT_MIN when no answer came.
     int request(const QByteArray &name)
     {
         process.write(name + '\n');
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(40000);
         while (!process.canReadLine()) {
             if (deadline.hasExpired() || !process.waitForReadyRead(int(deadline.remainingTime())))
                 return INT_MIN;
         }
         const QByteArray line = process.readLine().trimmed();
-        if (!line.startsWith("finished "))
-            return INT_MIN;
-        return line.mid(9).toInt();
+        return line == "heard" ? 1 : line == "unheard" ? 0 : INT_MIN;
     }
 
     // Ends the program at the end of its input: its exit code, which under
@@ -260,6 +294,10 @@ private slots:
     void missingChimeIsReportedAndLookedForAgain();
     void eachFaultGivesOneTrueLine_data();
     void eachFaultGivesOneTrueLine();
+    void damagedChimeGivesTheThemesSound_data();
+    void damagedChimeGivesTheThemesSound();
+    void crashesAndHangsOfTheRealLibrary_data();
+    void crashesAndHangsOfTheRealLibrary();
     void noSoundServerPlaysThroughAlsa();
     void playsAsAnAlarmReplacingTheSoundBefore();
     void fallbackStoresNothing();
@@ -363,13 +401,13 @@ void TestSound::playback()
     SoundPlayer &player = SoundPlayer::instance();
     QSignalSpy finished(&player, &SoundPlayer::finished);
     player.play(name);
-    QVERIFY(finished.wait(20000)); // no hang, with or without a device
-    const int error = finished.first().first().toInt();
+    QVERIFY(finished.wait(30000)); // no hang, with or without a device
+    const bool heard = finished.first().first().toBool();
     if (noDevice) {
-        QVERIFY(error < 0);
+        QVERIFY(!heard);
         return;
     }
-    QCOMPARE(error, 0);
+    QVERIFY(heard);
     const qint64 wavData = QFileInfo(SoundPlayer::resolve("tada.wav")).size() - 44;
     const qint64 played = QFileInfo(captured).size();
     if (ours)
@@ -381,41 +419,46 @@ void TestSound::playback()
 void TestSound::faultIsReportedAndTheNextRequestTriesAgain_data()
 {
     QTest::addColumn<QString>("library"); // "system", "broken" (then the fake), "fake"
-    QTest::addColumn<QByteArray>("failOnce");
-    QTest::addColumn<QString>("reason");  // the rest of the line, a pattern
+    QTest::addColumn<QByteArray>("fails"); // the fake's faults, until mended
+    QTest::addColumn<QString>("rest");    // the line after CannotPlay's name, a pattern
 
-    QTest::newRow("no sound device") << "system" << QByteArray() << "libcanberra: \\S.*";
+    const QString noTheme = ", and the sound theme has no \"alarm-clock-elapsed\" either";
+    QTest::newRow("no sound device") << "system" << QByteArray()
+                                     << ", nor the sound theme's \"alarm-clock-elapsed\": libcanberra: \\S.*";
     QTest::newRow("no libcanberra") << "broken" << QByteArray()
-                                    << "cannot load libcanberra: /\\S+/lib/libcanberra\\.so\\.0: \\S.*";
-    QTest::newRow("no sound system") << "fake" << QByteArray("create") << "libcanberra: fake: no driver";
-    QTest::newRow("refused at once") << "fake" << QByteArray("play") << "libcanberra: fake: not available";
-    QTest::newRow("failed while playing") << "fake" << QByteArray("done")
-                                          << "libcanberra: fake: input/output error";
+                                    << ": cannot load libcanberra: /\\S+/lib/libcanberra\\.so\\.0: \\S.*";
+    QTest::newRow("no sound system") << "fake" << QByteArray("create")
+                                     << ": libcanberra: fake: no driver, and through ALSA: fake: no driver" + noTheme;
+    QTest::newRow("refused at once") << "fake" << QByteArray("alsa=notavailable")
+                                     << ": libcanberra: fake: not available" + noTheme;
+    QTest::newRow("failed while playing") << "fake" << QByteArray("alsa=io")
+                                          << ": libcanberra: fake: input/output error" + noTheme;
 }
 
 void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
 {
     QFETCH(QString, library);
-    QFETCH(QByteArray, failOnce);
-    QFETCH(QString, reason);
+    QFETCH(QByteArray, fails);
+    QFETCH(QString, rest);
 
     Installed program;
     QVERIFY(program.installChime());
     program.environment.insert("ALSA_CONFIG_PATH", silentAlsa);
     if (library != "system")
-        program.useFake(failOnce);
+        program.useFake(fails);
     QVERIFY(library == "broken" ? program.installBrokenLibrary() : library != "fake" || program.installFake());
     QVERIFY(program.start());
 
-    const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(CannotPlay) + reason));
-    QVERIFY(program.request("tada.wav") < 0);
+    const QString prefix = CannotPlay.chopped(2);
+    const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + rest));
+    QCOMPARE(program.request("tada.wav"), 0);
     // One line, on its own and whole.
     QTRY_COMPARE(program.errors().size(), 1);
     QVERIFY2(line.match(program.errors().first()).hasMatch(), qPrintable(program.errors().first()));
 
     if (library == "system") {
         // Still no device: tried, and reported, again.
-        QVERIFY(program.request("tada.wav") < 0);
+        QCOMPARE(program.request("tada.wav"), 0);
         QTRY_COMPARE(program.errors().size(), 2);
         QVERIFY2(line.match(program.errors().last()).hasMatch(), qPrintable(program.errors().last()));
     } else {
@@ -423,13 +466,11 @@ void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
         // library loaded and a context opened afresh.
         if (library == "broken")
             QVERIFY(program.installFake());
+        QVERIFY(program.setFails({}));
         const QStringList before = program.callNames();
-        QCOMPARE(program.request("tada.wav"), 0);
-        QStringList after = program.callNames().mid(before.size());
-        if (!after.isEmpty() && after.first() == "destroy")
-            after.removeFirst(); // the context that failed
-        QCOMPARE(after, QStringList({"create", "change_props", "cancel 1", "play 1", "open alsa"}));
-        QCOMPARE(program.plays().size(), failOnce == "create" || library == "broken" ? 1 : 2);
+        QCOMPARE(program.request("tada.wav"), 1);
+        QCOMPARE(program.callNames().mid(before.size()),
+                 QStringList({"create", "change_props", "open alsa", "play 1"}));
     }
     QCOMPARE(program.stop(), 0);
     // Nothing more said, nothing else on standard error.
@@ -444,7 +485,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     QVERIFY(program.start());
 
     // No chime, no theme either: one line, and nothing asked of libcanberra.
-    QVERIFY(program.request("tada.wav") < 0);
+    QCOMPARE(program.request("tada.wav"), 0);
     QTRY_COMPARE(program.errors().size(), 1);
     QCOMPARE(program.errors().last(), CannotPlay + "it is not in " + program.sounds()
                                           + ", and the sound theme has no \"alarm-clock-elapsed\" either");
@@ -453,7 +494,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     // The theme's sound plays, by its file name: libcanberra is left no
     // theme lookup to do.
     QVERIFY(program.installThemeSound());
-    QCOMPARE(program.request("tada.wav"), 0);
+    QCOMPARE(program.request("tada.wav"), 1);
     QTRY_COMPARE(program.errors().size(), 2);
     QCOMPARE(program.errors().last(), "budilnik: no \"tada.wav\" in " + program.sounds()
                                           + ", playing the sound theme's \"alarm-clock-elapsed\" instead");
@@ -464,15 +505,15 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
 
     // The chime is back: it plays, and nothing more is said.
     QVERIFY(program.installChime());
-    QCOMPARE(program.request("tada.wav"), 0);
-    QVERIFY(program.plays().last().contains("media.filename=" + program.sounds() + "/tada.wav"));
+    QCOMPARE(program.request("tada.wav"), 1);
+    QVERIFY(program.plays().last().contains("media.filename=" + program.chime()));
     QCOMPARE(program.stop(), 0);
     QCOMPARE(program.errors().size(), 2);
 }
 
 void TestSound::eachFaultGivesOneTrueLine_data()
 {
-    QTest::addColumn<QByteArray>("chime");   // "ours", "none", "empty", "corrupt" or "float"
+    QTest::addColumn<QByteArray>("chime");   // "ours", "none", or a kind installChime() makes
     QTest::addColumn<bool>("theme");         // the theme has its alarm sound
     QTest::addColumn<QByteArray>("asked");   // CANBERRA_DRIVER, or empty for libcanberra's choice
     QTest::addColumn<QByteArray>("chooses"); // the driver libcanberra chooses by itself
@@ -481,60 +522,65 @@ void TestSound::eachFaultGivesOneTrueLine_data()
     QTest::addColumn<QString>("heard");      // "chime", "theme", or empty for a failure
     QTest::addColumn<QStringList>("drivers"); // the contexts' drivers, as they were opened
 
+    const QString cannot = CannotPlay.chopped(2);
     const QString themeInstead = "playing the sound theme's \"alarm-clock-elapsed\" instead";
     const QString noTheme = ", and the sound theme has no \"alarm-clock-elapsed\" either";
+    const QString nor = ", nor the sound theme's \"alarm-clock-elapsed\": ";
     const QStringList chosen{"open pulse"};
     const QStringList thenAlsa{"open pulse", "set_driver alsa", "open alsa"};
     const QStringList alsa{"open alsa"};
+    const QByteArray ours("ours");
+    const QByteArray pulse("pulse");
 
-    QTest::newRow("the driver chosen plays") << QByteArray("ours") << true << QByteArray() << QByteArray("pulse")
-                                             << QByteArray() << "" << "chime" << chosen;
-    QTest::newRow("no sound server: ALSA plays")
-        << QByteArray("ours") << true << QByteArray() << QByteArray("pulse") << QByteArray("pulse=notavailable")
-        << "" << "chime" << thenAlsa;
+    QTest::newRow("the driver chosen plays") << ours << true << QByteArray() << pulse << QByteArray() << ""
+                                             << "chime" << chosen;
+    QTest::newRow("no sound server: ALSA plays") << ours << true << QByteArray() << pulse
+                                                 << QByteArray("pulse=notavailable") << "" << "chime" << thenAlsa;
     QTest::newRow("PulseAudio asked for, no server: ALSA plays")
-        << QByteArray("ours") << true << QByteArray("pulse") << QByteArray("pulse")
-        << QByteArray("pulse=notavailable") << "" << "chime" << QStringList{"open pulse", "set_driver alsa", "open alsa"};
+        << ours << true << pulse << pulse << QByteArray("pulse=notavailable") << "" << "chime" << thenAlsa;
+    QTest::newRow("the sound server hangs: ALSA plays")
+        << ours << true << QByteArray() << pulse << QByteArray("pulse=hang") << "" << "chime" << thenAlsa;
+    QTest::newRow("PulseAudio's driver crashes: ALSA plays")
+        << ours << true << QByteArray() << pulse << QByteArray("pulse=segv") << "" << "chime" << thenAlsa;
     QTest::newRow("no sound server, no ALSA device")
-        << QByteArray("ours") << true << QByteArray() << QByteArray("pulse")
-        << QByteArray("pulse=notavailable alsa=invalid")
-        << CannotPlay + "libcanberra: fake: not available, and through ALSA: fake: invalid argument" << ""
-        << thenAlsa;
-    QTest::newRow("ALSA chosen, no device") << QByteArray("ours") << true << QByteArray() << QByteArray("alsa")
+        << ours << true << QByteArray() << pulse << QByteArray("pulse=notavailable alsa=invalid")
+        << cannot + nor + "libcanberra: fake: not available, and through ALSA: fake: invalid argument" << ""
+        << thenAlsa + thenAlsa;
+    QTest::newRow("ALSA chosen, no device") << ours << true << QByteArray() << QByteArray("alsa")
                                             << QByteArray("alsa=invalid")
-                                            << CannotPlay + "libcanberra: fake: invalid argument" << "" << alsa;
-    QTest::newRow("ALSA asked for, no device") << QByteArray("ours") << true << QByteArray("alsa")
-                                               << QByteArray("pulse") << QByteArray("alsa=invalid")
-                                               << CannotPlay + "libcanberra: fake: invalid argument" << "" << alsa;
-    QTest::newRow("missing chime") << QByteArray("none") << true << QByteArray() << QByteArray("pulse")
-                                   << QByteArray() << "budilnik: no \"tada.wav\" in %1, " + themeInstead << "theme"
-                                   << chosen;
-    QTest::newRow("missing chime, no theme sound")
-        << QByteArray("none") << false << QByteArray() << QByteArray("pulse") << QByteArray()
-        << CannotPlay + "it is not in %1" + noTheme << "" << QStringList();
+                                            << cannot + nor + "libcanberra: fake: invalid argument" << ""
+                                            << alsa + alsa;
+    QTest::newRow("ALSA asked for, no device") << ours << true << QByteArray("alsa") << pulse
+                                               << QByteArray("alsa=invalid")
+                                               << cannot + nor + "libcanberra: fake: invalid argument" << ""
+                                               << alsa + alsa;
+    QTest::newRow("ALSA asked for, it aborts")
+        << ours << true << QByteArray("alsa") << pulse << QByteArray("alsa=abort")
+        << cannot + nor + "the sound player died of SIGABRT (Aborted)" << "" << alsa + alsa;
+    QTest::newRow("missing chime") << QByteArray("none") << true << QByteArray() << pulse << QByteArray()
+                                   << "budilnik: no \"tada.wav\" in %1, " + themeInstead << "theme" << chosen;
+    QTest::newRow("missing chime, no theme sound") << QByteArray("none") << false << QByteArray() << pulse
+                                                   << QByteArray() << CannotPlay + "it is not in %1" + noTheme << ""
+                                                   << QStringList();
     QTest::newRow("missing chime, no device")
-        << QByteArray("none") << true << QByteArray("alsa") << QByteArray("pulse") << QByteArray("alsa=invalid")
-        << "budilnik: cannot play \"tada.wav\" (it is not in %1), nor the sound theme's \"alarm-clock-elapsed\": "
-           "libcanberra: fake: invalid argument"
-        << "" << alsa;
-    QTest::newRow("empty chime") << QByteArray("empty") << true << QByteArray() << QByteArray("pulse")
-                                 << QByteArray()
+        << QByteArray("none") << true << QByteArray("alsa") << pulse << QByteArray("alsa=invalid")
+        << cannot + " (it is not in %1)" + nor + "libcanberra: fake: invalid argument" << "" << alsa;
+    QTest::newRow("empty chime") << QByteArray("empty") << true << QByteArray() << pulse << QByteArray()
                                  << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead << "theme"
-                                 << chosen;
-    QTest::newRow("corrupt chime") << QByteArray("corrupt") << true << QByteArray() << QByteArray("pulse")
-                                   << QByteArray()
+                                 << chosen + chosen;
+    QTest::newRow("corrupt chime") << QByteArray("corrupt") << true << QByteArray() << pulse << QByteArray()
                                    << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead
-                                   << "theme" << chosen;
-    QTest::newRow("32-bit float chime") << QByteArray("float") << true << QByteArray() << QByteArray("pulse")
-                                        << QByteArray()
+                                   << "theme" << chosen + chosen;
+    QTest::newRow("32-bit float chime") << QByteArray("float") << true << QByteArray() << pulse << QByteArray()
                                         << CannotPlay + "libcanberra: fake: operation not supported; " + themeInstead
-                                        << "theme" << chosen;
+                                        << "theme" << chosen + chosen;
     QTest::newRow("32-bit float chime, no theme sound")
-        << QByteArray("float") << false << QByteArray() << QByteArray("pulse") << QByteArray()
+        << QByteArray("float") << false << QByteArray() << pulse << QByteArray()
         << CannotPlay + "libcanberra: fake: operation not supported" + noTheme << "" << chosen;
     QTest::newRow("empty chime, no sound server")
-        << QByteArray("empty") << true << QByteArray() << QByteArray("pulse") << QByteArray("pulse=notavailable")
-        << CannotPlay + "libcanberra: fake: file or data corrupt; " + themeInstead << "theme" << thenAlsa;
+        << QByteArray("empty") << true << QByteArray() << pulse << QByteArray("pulse=notavailable")
+        << CannotPlay + "libcanberra: fake: not available, and through ALSA: fake: file or data corrupt; " + themeInstead
+        << "theme" << thenAlsa + thenAlsa;
 }
 
 void TestSound::eachFaultGivesOneTrueLine()
@@ -549,7 +595,7 @@ void TestSound::eachFaultGivesOneTrueLine()
     QFETCH(QStringList, drivers);
 
     Installed program;
-    program.useFake();
+    program.useFake(fails);
     QVERIFY(program.installFake());
     if (chime == "ours")
         QVERIFY(program.installChime());
@@ -562,10 +608,9 @@ void TestSound::eachFaultGivesOneTrueLine()
     else
         program.environment.insert("CANBERRA_DRIVER", asked);
     program.environment.insert("FAKE_CANBERRA_CHOOSES", chooses);
-    program.environment.insert("FAKE_CANBERRA_FAILS", fails);
     QVERIFY(program.start());
 
-    const int error = program.request("tada.wav");
+    const int result = program.request("tada.wav");
     QCOMPARE(program.stop(), 0);
     const QStringList expected = line.isEmpty() ? QStringList() : QStringList{QString(line).replace("%1", program.sounds())};
     QCOMPARE(program.errors(), expected);
@@ -575,14 +620,115 @@ void TestSound::eachFaultGivesOneTrueLine()
         if (call.startsWith("open ") || call.startsWith("set_driver "))
             opened.append(call);
     QCOMPARE(opened, drivers);
-    if (heard.isEmpty()) {
-        QVERIFY2(error < 0, qPrintable(QString::number(error)));
-    } else {
-        QCOMPARE(error, 0);
-        const QString file = heard == "chime" ? program.sounds() + "/tada.wav" : program.themeSound();
+    QCOMPARE(result, heard.isEmpty() ? 0 : 1);
+    if (!heard.isEmpty()) {
+        const QString file = heard == "chime" ? program.chime() : program.themeSound();
         QVERIFY2(program.plays().last().contains("media.filename=" + file),
                  qPrintable(program.plays().last().join(' ')));
     }
+}
+
+void TestSound::damagedChimeGivesTheThemesSound_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QString>("fault"); // why, in the line; %1 the chime's path
+
+    QTest::newRow("truncated header") << QByteArray("truncated header") << "libcanberra: File or data corrupt";
+    QTest::newRow("a chunk larger than the file")
+        << QByteArray("chunk larger than the file") << "libcanberra: Operation not supported";
+    QTest::newRow("huge declared data size") << QByteArray("huge data size") << "libcanberra: File or data too large";
+    QTest::newRow("empty data chunk") << QByteArray("empty data chunk") << "libcanberra: File or data too large";
+    QTest::newRow("random bytes") << QByteArray("random bytes") << "libcanberra: File or data corrupt";
+    QTest::newRow("32-bit float") << QByteArray("float") << "libcanberra: Operation not supported";
+    QTest::newRow("a folder named tada.wav") << QByteArray("folder") << "%1 is not a file";
+}
+
+void TestSound::damagedChimeGivesTheThemesSound()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QString, fault);
+
+    // The real libcanberra, heard through ALSA, the theme's sound as the
+    // system has it.
+    Installed program;
+    QVERIFY(program.installChime(kind));
+    program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
+    QVERIFY(program.start());
+    QFile::remove(captured);
+    QCOMPARE(program.request("tada.wav"), 1);
+    QCOMPARE(program.stop(), 0);
+    QCOMPARE(program.errors(), QStringList{CannotPlay + QString(fault).replace("%1", program.chime())
+                                           + "; playing the sound theme's \"alarm-clock-elapsed\" instead"});
+    const qint64 played = QFileInfo(captured).size();
+    QVERIFY2(played > 44100 && played != QFileInfo(Chime).size() - 44, qPrintable(QString::number(played)));
+}
+
+void TestSound::crashesAndHangsOfTheRealLibrary_data()
+{
+    QTest::addColumn<QString>("alsa");   // ALSA's default device
+    QTest::addColumn<bool>("silentServer"); // a PulseAudio socket that never answers
+    QTest::addColumn<QString>("line");   // a pattern
+    QTest::addColumn<bool>("heard");
+
+    // A reader that leaves mid-chime: the helper dies of SIGPIPE, the theme's
+    // sound as well.
+    QTest::newRow("SIGPIPE") << "pcm.!default { type file slave.pcm { type null } format \"raw\" "
+                                "file \"|head -c 16384 >/dev/null\" }\n"
+                             << false
+                             << QRegularExpression::escape(CannotPlay.chopped(2)
+                                                           + ", nor the sound theme's \"alarm-clock-elapsed\": "
+                                                             "the sound player died of SIGPIPE (Broken pipe)")
+                             << false;
+    // libpulse waits for the server's answer with no end: the watchdog ends
+    // it, and ALSA plays, with nothing said.
+    QTest::newRow("a sound server that never answers") << "capture" << true << "" << true;
+}
+
+void TestSound::crashesAndHangsOfTheRealLibrary()
+{
+    QFETCH(QString, alsa);
+    QFETCH(bool, silentServer);
+    QFETCH(QString, line);
+    QFETCH(bool, heard);
+
+    Installed program;
+    QVERIFY(program.installChime());
+    // Listening, so libpulse connects, and never reading.
+    const int server = silentServer ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    const auto closeServer = qScopeGuard([server] {
+        if (server >= 0)
+            close(server);
+    });
+    if (silentServer) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(program.path("silent-server"));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+        QVERIFY(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        QVERIFY(listen(server, 16) == 0);
+        program.environment.insert("PULSE_SERVER", "unix:" + program.path("silent-server"));
+        program.environment.remove("CANBERRA_DRIVER");
+    }
+    program.environment.insert("ALSA_CONFIG_PATH",
+                               alsa == "capture" ? capturingAlsa : alsaConfig("pipe.conf", alsa.toUtf8()));
+    QVERIFY(program.start());
+    QFile::remove(captured);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(program.request("tada.wav"), heard ? 1 : 0);
+    if (silentServer) {
+        QVERIFY2(timer.elapsed() >= SoundPlayer::StartBoundMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(QFileInfo(captured).size(), QFileInfo(Chime).size() - 44);
+    }
+    // The program lives, says one line at most, and plays the next alarm.
+    QCOMPARE(program.request("tada.wav"), heard ? 1 : 0);
+    QCOMPARE(program.stop(), 0);
+    if (!line.isEmpty())
+        for (const QString &said : program.errors())
+            QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(line)).match(said).hasMatch(),
+                     qPrintable(said));
+    QCOMPARE(program.errors().size(), line.isEmpty() ? 0 : 2);
 }
 
 void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
@@ -592,16 +738,16 @@ void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
     QVERIFY(program.installFake());
     QVERIFY(program.installChime());
     QVERIFY(program.start());
-    QCOMPARE(program.request("tada.wav"), 0);
-    QCOMPARE(program.request("tada.wav"), 0);
+    QCOMPARE(program.request("tada.wav"), 1);
+    QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.stop(), 0);
 
-    // Opened once; each play cancels the sound before it first.
-    QCOMPARE(program.callNames(),
-             QStringList({"create", "change_props", "cancel 1", "play 1", "open alsa", "cancel 1", "play 1"}));
+    // Each request opens the sound system afresh, in a process of its own.
+    const QStringList once{"create", "change_props", "open alsa", "play 1"};
+    QCOMPARE(program.callNames(), once + once);
     QCOMPARE(sorted(program.calls().at(1).mid(1)),
              QStringList({"application.id=io.github.budilnik.budilnik", "application.name=budilnik"}));
-    const QStringList expected{"canberra.cache-control=never", "media.filename=" + program.sounds() + "/tada.wav",
+    const QStringList expected{"canberra.cache-control=never", "media.filename=" + program.chime(),
                                "media.role=alarm"};
     for (const QStringList &play : program.plays())
         QCOMPARE(sorted(play), expected);
@@ -619,12 +765,15 @@ void TestSound::noSoundServerPlaysThroughAlsa()
     program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
     QVERIFY(program.start());
     QFile::remove(captured);
-    QCOMPARE(program.request("tada.wav"), 0);
+    QCOMPARE(program.request("tada.wav"), 1);
 
-    // libpulse was loaded, so the PulseAudio driver was the one tried first.
+    // It played in a process of its own: the program has loaded nothing of
+    // the sound stack.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
     QVERIFY(maps.open(QIODevice::ReadOnly));
-    QVERIFY(maps.readAll().contains("/libpulse.so"));
+    const QByteArray mapped = maps.readAll();
+    for (const char *library : {"/libcanberra", "/libpulse", "/libasound"})
+        QVERIFY2(!mapped.contains(library), library);
     QCOMPARE(program.stop(), 0);
 
     // The whole chime, once, and nothing said.
@@ -645,7 +794,7 @@ void TestSound::fallbackStoresNothing()
     const QStringList before = program.sessionFiles();
     QVERIFY(program.start());
     QFile::remove(captured);
-    QCOMPARE(program.request("tada.wav"), 0);
+    QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.stop(), 0);
     QVERIFY2(QFileInfo(captured).size() > 44100, qPrintable(QString::number(QFileInfo(captured).size())));
     QCOMPARE(program.errors().size(), 1); // the missing chime, nothing else

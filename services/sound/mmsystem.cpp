@@ -4,6 +4,7 @@
 #include "mmsystem.h"
 
 #include "soundplayer.h"
+#include "soundtesting.h"
 
 namespace {
 PlaySoundHook &hook()

@@ -3,45 +3,35 @@
 
 #include "soundplayer.h"
 
+#include "soundtesting.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QtEndian>
 
-#include <canberra.h>
-#include <dlfcn.h>
-#include <link.h>
-
-#include <condition_variable>
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <optional>
+#include <cstring>
 #include <string>
-#include <string_view>
-#include <thread>
 
 namespace {
 
-// The one sound of a player; a new request cancels it first.
-constexpr std::uint32_t SoundId = 1;
+QString testProgram;
+int testStartMs = 0;
+int testMarginMs = 0;
 
 // One whole line a call: stderr's lock keeps it apart from Qt's own
 // messages. Not qWarning: a message pattern would reword it, and
 // QT_FATAL_WARNINGS would end the program over a missing sound.
-void warn(const std::string &text)
+void warn(const QString &text)
 {
-    const std::string line = "budilnik: " + text + '\n';
+    const std::string line = "budilnik: " + text.toLocal8Bit().toStdString() + '\n';
     std::fputs(line.c_str(), stderr);
 }
-
-std::string quoted(const QByteArray &text)
-{
-    return '"' + text.toStdString() + '"';
-}
-
-const std::string Fallback = quoted(SoundPlayer::FallbackEvent);
 
 // The theme's fallback as a file, looked up as libcanberra does for the
 // default theme (each data folder in XDG order, the stereo profile). Left to
@@ -60,333 +50,92 @@ QString themeSound()
     return {};
 }
 
-// Faults of the file itself, which another device would not mend: an empty
-// or damaged file, or a format libcanberra cannot read (it takes 8- and
-// 16-bit PCM WAV and Vorbis).
-bool isFileFault(int error)
+// How long a WAV or Ogg Vorbis file plays, in ms, as far as its headers
+// and its size tell; 0 where they do not. A header may declare more data
+// than there is: the file's size bounds it.
+qint64 soundLengthMs(const QString &path)
 {
-    return error == CA_ERROR_CORRUPT || error == CA_ERROR_NOTSUPPORTED;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
+        return 0;
+    const QByteArray data = file.readAll();
+    auto u32 = [&data](qsizetype at) { return qFromLittleEndian<quint32>(data.constData() + at); };
+    if (data.startsWith("RIFF") && data.size() >= 12 && data.mid(8, 4) == "WAVE") {
+        quint32 byteRate = 0;
+        for (qsizetype at = 12; at + 8 <= data.size();) {
+            const QByteArray id = data.mid(at, 4);
+            const qint64 size = u32(at + 4);
+            if (id == "fmt " && size >= 16 && at + 20 <= data.size())
+                byteRate = u32(at + 16);
+            if (id == "data") {
+                const qint64 bytes = std::min<qint64>(size, data.size() - at - 8);
+                return byteRate ? bytes * 1000 / byteRate : 0;
+            }
+            at += 8 + size + (size & 1);
+        }
+        return 0;
+    }
+    if (data.startsWith("OggS")) {
+        // The first page holds the identification header ("\x01vorbis",
+        // version, channels, rate); the last page's granule position is the
+        // length in frames.
+        const qsizetype header = data.indexOf("\x01vorbis");
+        const qsizetype last = data.lastIndexOf("OggS");
+        if (header < 0 || header + 16 > data.size() || last + 14 > data.size())
+            return 0;
+        const quint32 rate = u32(header + 12);
+        const qint64 frames = qFromLittleEndian<qint64>(data.constData() + last + 6);
+        return rate && frames > 0 ? frames * 1000 / rate : 0;
+    }
+    return 0;
 }
 
-// Whether libcanberra plays through its ALSA driver, named in
-// CANBERRA_DRIVER or chosen by itself: a context loads its driver's module
-// and keeps it while it lives. A failure there is not mended by asking for
-// ALSA again.
-bool alsaModuleLoaded()
+QString signalName(int number)
 {
-    return dl_iterate_phdr(
-               [](dl_phdr_info *info, std::size_t, void *) {
-                   const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
-                   return int(path.substr(path.rfind('/') + 1) == "libcanberra-alsa.so");
-               },
-               nullptr)
-        != 0;
+    const char *abbreviation = sigabbrev_np(number);
+    // Not strsignal(): the line is in English whatever the locale.
+    const char *description = sigdescr_np(number);
+    return (abbreviation ? QStringLiteral("SIG") + QLatin1String(abbreviation) : QStringLiteral("signal %1").arg(number))
+        + (description ? QStringLiteral(" (%1)").arg(QLatin1String(description)) : QString());
 }
 
-// One request, resolved on the caller's side.
-struct Request
+QString seconds(int ms)
 {
-    QByteArray name;   // as asked for, for the messages
-    QByteArray chime;  // the file in the sound folder; empty when it is not there
-    QByteArray folder; // the sound folder
-    QByteArray theme;  // the theme's alarm sound; empty when the theme has none
-};
-
-// libcanberra, loaded on first use.
-struct Canberra
-{
-    void *library = nullptr;
-    decltype(&ca_context_create) create = nullptr;
-    decltype(&ca_context_destroy) destroy = nullptr;
-    decltype(&ca_context_set_driver) setDriver = nullptr;
-    decltype(&ca_context_change_props_full) changeProps = nullptr;
-    decltype(&ca_context_cancel) cancel = nullptr;
-    decltype(&ca_context_play_full) play = nullptr;
-    decltype(&ca_proplist_create) proplistCreate = nullptr;
-    decltype(&ca_proplist_sets) proplistSets = nullptr;
-    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
-    decltype(&ca_strerror) strerror = nullptr;
-
-    // Empty once loaded, else the loader's reason. A failed load leaves
-    // nothing behind, so the next request loads afresh.
-    std::string load()
-    {
-        if (library)
-            return {};
-        library = dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return loaderError();
-        auto resolve = [this](auto &function, const char *symbol) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, symbol));
-            return function != nullptr;
-        };
-        if (resolve(create, "ca_context_create") && resolve(destroy, "ca_context_destroy")
-            && resolve(setDriver, "ca_context_set_driver") && resolve(changeProps, "ca_context_change_props_full")
-            && resolve(cancel, "ca_context_cancel") && resolve(play, "ca_context_play_full")
-            && resolve(proplistCreate, "ca_proplist_create") && resolve(proplistSets, "ca_proplist_sets")
-            && resolve(proplistDestroy, "ca_proplist_destroy") && resolve(strerror, "ca_strerror"))
-            return {};
-        const std::string error = loaderError();
-        dlclose(library);
-        library = nullptr;
-        return error;
-    }
-
-    static std::string loaderError()
-    {
-        const char *error = dlerror();
-        return error ? error : "unknown error";
-    }
-};
+    return QString::number((ms + 999) / 1000);
+}
 
 } // namespace
 
-// Owns the thread's side, which runs to the end of the program: libcanberra
-// may call back at any time, so the worker is never destroyed.
-//
-// A request walks these steps, and says one line only where it ends in a
-// fault or plays something else than was asked for:
-// - the chime, with the driver libcanberra chooses;
-// - a device fault with a driver other than ALSA: once more, through ALSA
-//   (with no sound server, libcanberra's PulseAudio driver fails and ALSA is
-//   never tried, though it would play);
-// - a chime missing, or there but not playable: the theme's alarm sound.
-struct SoundPlayer::Worker
+void setChimeProgramForTests(const QString &program)
 {
-    // Each play is an attempt of its own; the finish callback names it, so
-    // a late callback of one replaced or retried is told apart.
-    struct Ended
-    {
-        std::uint64_t attempt;
-        int error;
-    };
+    testProgram = program;
+}
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<Request> pending;
-    std::deque<Ended> ended;
+void setWatchdogBoundsForTests(int startMs, int finishMarginMs)
+{
+    testStartMs = startMs;
+    testMarginMs = finishMarginMs;
+}
 
-    // The worker thread's own.
-    SoundPlayer *owner;
-    Canberra canberra;
-    ca_context *context = nullptr;
-    bool throughAlsa = false;       // the context was asked for ALSA
-    std::uint64_t attempt = 0;      // of the play in progress
-    std::optional<Request> current; // the request in progress
-    bool onTheme = false;           // playing the theme's sound in the chime's place
-    bool saidTheme = false;         // and said so
-    std::string chimeFault;         // why the chime gave way to the theme's sound
-    int chosenDriverError = 0;      // how libcanberra's own driver failed, before ALSA
-
-    inline static Worker *running = nullptr;
-
-    explicit Worker(SoundPlayer *player)
-        : owner(player)
-    {
-        running = this;
-    }
-
-    void finish(int error)
-    {
-        QMetaObject::invokeMethod(owner, [player = owner, error] { emit player->finished(error); },
-                                  Qt::QueuedConnection);
-    }
-
-    // On libcanberra's thread, or inside a play on the worker's.
-    static void done(ca_context *, std::uint32_t, int error, void *data)
-    {
-        Worker *worker = running;
-        {
-            std::lock_guard lock(worker->mutex);
-            worker->ended.push_back({reinterpret_cast<std::uintptr_t>(data), error});
-        }
-        worker->wake.notify_one();
-    }
-
-    void run()
-    {
-        for (;;) {
-            std::optional<Request> request;
-            Ended end{};
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return pending.has_value() || !ended.empty(); });
-                if (pending) {
-                    request = std::exchange(pending, std::nullopt);
-                } else {
-                    end = ended.front();
-                    ended.pop_front();
-                }
-            }
-            if (request)
-                begin(std::move(*request));
-            else if (current && end.attempt == attempt)
-                end.error == CA_SUCCESS ? conclude(CA_SUCCESS) : failed(end.error);
-        }
-    }
-
-    void begin(Request request)
-    {
-        if (current) {
-            if (context)
-                canberra.cancel(context, SoundId);
-            conclude(CA_ERROR_CANCELED);
-        }
-        current = std::move(request);
-        onTheme = current->chime.isEmpty();
-        saidTheme = false;
-        chosenDriverError = 0;
-        chimeFault.clear();
-        if (onTheme) {
-            chimeFault = "it is not in " + current->folder.toStdString();
-            if (current->theme.isEmpty()) {
-                noTheme();
-                conclude(CA_ERROR_NOTFOUND);
-                return;
-            }
-        }
-        start();
-    }
-
-    // Plays the request's present file; a fault is handled at once.
-    void start()
-    {
-        ++attempt;
-        if (!context) {
-            if (const std::string error = canberra.load(); !error.empty()) {
-                say("cannot load libcanberra: " + error);
-                conclude(CA_ERROR_NOTAVAILABLE);
-                return;
-            }
-            if (const int error = open(); error != CA_SUCCESS) {
-                say(canberraError(error));
-                conclude(error);
-                return;
-            }
-        }
-        canberra.cancel(context, SoundId);
-        ca_proplist *properties = nullptr;
-        canberra.proplistCreate(&properties);
-        canberra.proplistSets(properties, CA_PROP_MEDIA_FILENAME,
-                              (onTheme ? current->theme : current->chime).constData());
-        // An alarm, not an event sound: the desktop's often muted
-        // system-sounds volume must not silence it.
-        canberra.proplistSets(properties, CA_PROP_MEDIA_ROLE, "alarm");
-        // Nothing kept in the sound server either.
-        canberra.proplistSets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "never");
-        const int error = canberra.play(context, SoundId, properties, &Worker::done,
-                                        reinterpret_cast<void *>(std::uintptr_t(attempt)));
-        canberra.proplistDestroy(properties);
-        if (error != CA_SUCCESS) {
-            ++attempt; // whatever the callback says of it now is answered here
-            failed(error);
-        } else if (onTheme && !saidTheme) {
-            saidTheme = true;
-            if (current->chime.isEmpty())
-                warn("no " + quoted(current->name) + " in " + current->folder.toStdString()
-                     + ", playing the sound theme's " + Fallback + " instead");
-            else
-                warn("cannot play " + quoted(current->name) + ": " + chimeFault
-                     + "; playing the sound theme's " + Fallback + " instead");
-        }
-    }
-
-    void failed(int error)
-    {
-        if (error == CA_ERROR_CANCELED) {
-            conclude(error);
+SoundPlayer::SoundPlayer()
+{
+    m_watchdog.setSingleShot(true);
+    // A coarse timer may fire 5 % early, and the line names the bound.
+    m_watchdog.setTimerType(Qt::PreciseTimer);
+    connect(&m_watchdog, &QTimer::timeout, this, [this] {
+        if (!m_child)
             return;
-        }
-        const std::string reason = canberraError(error);
-        if (isFileFault(error)) {
-            if (onTheme) {
-                say(reason);
-                conclude(error);
-            } else if (chimeFault = reason; current->theme.isEmpty()) {
-                noTheme();
-                conclude(error);
-            } else {
-                onTheme = true;
-                start();
-            }
-            return;
-        }
-        // The device: open the sound system afresh, through ALSA if it was
-        // not ALSA that failed.
-        const bool wasAlsa = throughAlsa || alsaModuleLoaded();
-        close();
-        if (!wasAlsa) {
-            chosenDriverError = error;
-            throughAlsa = true;
-            start();
-            return;
-        }
-        throughAlsa = false;
-        say(chosenDriverError == CA_SUCCESS
-                ? reason
-                : canberraError(chosenDriverError) + ", and through ALSA: " + canberra.strerror(error));
-        conclude(error);
-    }
-
-    std::string canberraError(int error) const
-    {
-        return std::string("libcanberra: ") + canberra.strerror(error);
-    }
-
-    // The one line of a request that ends in a fault.
-    void say(const std::string &reason)
-    {
-        if (onTheme)
-            warn("cannot play " + quoted(current->name) + " (" + chimeFault + "), nor the sound theme's "
-                 + Fallback + ": " + reason);
-        else
-            warn("cannot play " + quoted(current->name) + ": " + reason);
-    }
-
-    void noTheme()
-    {
-        warn("cannot play " + quoted(current->name) + ": " + chimeFault + ", and the sound theme has no " + Fallback
-             + " either");
-    }
-
-    void conclude(int error)
-    {
-        current.reset();
-        finish(error);
-    }
-
-    int open()
-    {
-        if (const int error = canberra.create(&context); error != CA_SUCCESS) {
-            context = nullptr;
-            return error;
-        }
-        if (throughAlsa)
-            canberra.setDriver(context, "alsa");
-        ca_proplist *properties = nullptr;
-        canberra.proplistCreate(&properties);
-        canberra.proplistSets(properties, CA_PROP_APPLICATION_NAME, "budilnik");
-        canberra.proplistSets(properties, CA_PROP_APPLICATION_ID, BUDILNIK_APP_ID);
-        canberra.changeProps(context, properties);
-        canberra.proplistDestroy(properties);
-        return CA_SUCCESS;
-    }
-
-    void close()
-    {
-        if (context)
-            canberra.destroy(context);
-        context = nullptr;
-    }
-};
-
-SoundPlayer::SoundPlayer() = default;
+        m_timedOutAfter = m_watchdog.interval();
+        m_child->kill();
+    });
+}
 
 SoundPlayer::~SoundPlayer() = default;
 
 SoundPlayer &SoundPlayer::instance()
 {
-    // Never destroyed: a sound may still be playing as the program ends.
+    // Never destroyed: a child may still be playing as the program ends, and
+    // QProcess's destructor would wait for it.
     static auto *player = new SoundPlayer;
     return *player;
 }
@@ -406,27 +155,148 @@ QString SoundPlayer::resolve(const QString &name)
     return file.isFile() ? file.absoluteFilePath() : QString();
 }
 
+QString SoundPlayer::chimeProgram()
+{
+    if (!testProgram.isEmpty())
+        return testProgram;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/" BUDILNIK_LIBEXECDIR_FROM_BINDIR "/budilnik-chime"));
+}
+
 void SoundPlayer::play(const QString &name)
 {
-    Request request;
-    request.name = name.toLocal8Bit();
-    request.chime = QFile::encodeName(resolve(name));
-    request.folder = QFile::encodeName(soundFolder());
-    request.theme = QFile::encodeName(themeSound());
-    // Never throws into the caller: the alert shows whatever the sound does.
-    if (!m_worker) {
-        try {
-            auto worker = std::make_shared<Worker>(this);
-            std::thread([worker] { worker->run(); }).detach();
-            m_worker = std::move(worker);
-        } catch (const std::exception &error) {
-            warn("cannot play " + quoted(request.name) + ": cannot start the sound thread: " + error.what());
+    if (m_plan) {
+        dropChild();
+        m_plan.reset();
+        finish(false);
+    }
+    const QString chime = resolve(name);
+    const bool notAFile = chime.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('/'))
+        && QFileInfo::exists(QDir(soundFolder()).filePath(name));
+    m_plan = std::make_unique<ChimePlan>(name, chime, soundFolder(), themeSound(), notAFile);
+    startAttempt();
+}
+
+// Never inside play(): a caller that answers with the next request would
+// recurse.
+void SoundPlayer::finish(bool heard)
+{
+    QMetaObject::invokeMethod(this, [this, heard] { emit finished(heard); }, Qt::QueuedConnection);
+}
+
+void SoundPlayer::startAttempt()
+{
+    const std::optional<ChimePlan::Attempt> attempt = m_plan->next();
+    if (!attempt) {
+        endRequest();
+        return;
+    }
+    const qint64 length = soundLengthMs(attempt->file);
+    m_soundMs = length > 0 ? int(std::min<qint64>(length, UnknownLengthMs)) : UnknownLengthMs;
+    m_timedOutAfter = 0;
+    m_driver.clear();
+    m_last.clear();
+
+    m_child = new QProcess(this);
+    QStringList arguments;
+    if (attempt->alsa)
+        arguments << QStringLiteral("--driver") << QStringLiteral("alsa");
+    arguments << attempt->file;
+    // Its standard error is the sound libraries' ("ALSA lib ..."): read, and
+    // dropped, so that a fault is our one line only.
+    connect(m_child, &QProcess::readyReadStandardError, m_child, [child = m_child] { child->readAllStandardError(); });
+    connect(m_child, &QProcess::readyReadStandardOutput, this, &SoundPlayer::readChild);
+    connect(m_child, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        childEnded(exitCode, status == QProcess::CrashExit);
+    });
+    connect(m_child, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
             return;
-        }
+        // Nothing else would start either.
+        ChimePlan::Result result;
+        result.outcome = ChimePlan::Outcome::LibraryFault;
+        result.reason = QStringLiteral("cannot run %1: %2").arg(m_child->program(), m_child->errorString());
+        dropChild();
+        m_plan->record(result);
+        endRequest();
+    });
+    m_child->setStandardInputFile(QProcess::nullDevice());
+    // Nothing of it left in the program's working folder, a core file
+    // included.
+    m_child->setWorkingDirectory(QStringLiteral("/"));
+    m_watchdog.start(testStartMs ? testStartMs : StartBoundMs);
+    m_child->start(chimeProgram(), arguments);
+}
+
+void SoundPlayer::readChild()
+{
+    while (m_child && m_child->canReadLine()) {
+        const QString line = QString::fromLocal8Bit(m_child->readLine()).trimmed();
+        if (line.startsWith(QLatin1String("driver ")))
+            m_driver = line.mid(7);
+        else if (line == QLatin1String("playing"))
+            m_watchdog.start(m_soundMs + (testMarginMs ? testMarginMs : FinishMarginMs));
+        else
+            m_last = line;
     }
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_worker->pending = std::move(request);
+}
+
+void SoundPlayer::childEnded(int exitCode, bool crashed)
+{
+    readChild();
+    if (m_child->bytesAvailable() > 0)
+        m_last = QString::fromLocal8Bit(m_child->readAll()).trimmed();
+    ChimePlan::Result result;
+    result.driver = m_driver;
+    auto outcome = [this](const char *word) {
+        const QString prefix = QLatin1String(word);
+        return m_last == prefix || m_last.startsWith(prefix + QLatin1Char(' '));
+    };
+    if (m_timedOutAfter) {
+        result.reason = QStringLiteral("the sound player did not answer in %1 s").arg(seconds(m_timedOutAfter));
+    } else if (crashed) {
+        // QProcess gives the signal as the exit code of a crash.
+        result.reason = QStringLiteral("the sound player died of ") + signalName(exitCode);
+    } else if (exitCode == 0 && outcome("played")) {
+        result.outcome = ChimePlan::Outcome::Played;
+    } else if (exitCode == 1 && outcome("file")) {
+        result.outcome = ChimePlan::Outcome::FileFault;
+        result.reason = m_last.mid(5);
+    } else if (exitCode == 2 && outcome("device")) {
+        result.reason = m_last.mid(7);
+    } else if (exitCode == 3 && outcome("library")) {
+        result.outcome = ChimePlan::Outcome::LibraryFault;
+        result.reason = QStringLiteral("cannot load libcanberra: ") + m_last.mid(8);
+    } else {
+        result.reason = QStringLiteral("the sound player ended with exit code %1").arg(exitCode);
     }
-    m_worker->wake.notify_one();
+    dropChild();
+    m_plan->record(result);
+    startAttempt();
+}
+
+void SoundPlayer::endRequest()
+{
+    if (const QString line = m_plan->line(); !line.isEmpty())
+        warn(line);
+    const bool heard = m_plan->heard();
+    m_plan.reset();
+    finish(heard);
+}
+
+// The child is no longer listened to; one still running is killed, and
+// reaped as it goes.
+void SoundPlayer::dropChild()
+{
+    m_watchdog.stop();
+    if (!m_child)
+        return;
+    QProcess *child = std::exchange(m_child, nullptr);
+    child->disconnect(this);
+    if (child->state() == QProcess::NotRunning) {
+        child->deleteLater();
+        return;
+    }
+    connect(child, &QProcess::finished, child, &QObject::deleteLater);
+    child->kill();
 }

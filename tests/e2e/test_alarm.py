@@ -135,9 +135,12 @@ class Alarm(unittest.TestCase):
                  what="the alert at its place and size",
                  describe=lambda: f"at {self.desktop.outer_geometry(alert)}")
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
-        self.assertTrue(program.loaded("libcanberra"))
 
         self.assert_chime_played(capture)
+        # It played in a process of its own: the sound stack is not loaded
+        # into the program, not even after the sound.
+        for library in ("libcanberra", "libpulse", "libasound"):
+            self.assertFalse(program.loaded(library), library)
 
         self.desktop.key(alert, "Return")
         self.assert_clock_stays(program, wid, alert_maps, capture)
@@ -195,7 +198,11 @@ class Alarm(unittest.TestCase):
         program.set_clock(BEFORE_MIDNIGHT)
         _, alert_maps = self.alert(program)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
-        self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
+        # The sound was asked for, and failed: one line says so.
+        wait_for(lambda: program.stderr().count("\n") == 1, what="the one line",
+                 describe=program.stderr)
+        self.assertTrue(program.stderr().startswith('budilnik: cannot play "tada.wav"'),
+                        program.stderr())
 
         # Closing the alert with its title-bar button brings the clock back.
         self.desktop.close("Form2")

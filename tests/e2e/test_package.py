@@ -42,6 +42,7 @@ class Unpacked(unittest.TestCase):
         self.root = os.path.join(self.scratch, "root")
         subprocess.run(["dpkg-deb", "-x", package(), self.root], check=True)
         self.program = os.path.join(self.root, "usr", "bin", "budilnik")
+        self.helper = os.path.join(self.root, "usr", "libexec", "budilnik", "budilnik-chime")
         self.chime = os.path.join(self.root, "usr", "share", "budilnik", "sounds", "tada.wav")
 
 
@@ -61,15 +62,28 @@ class Contents(Unpacked):
         self.assertEqual(self.field("Recommends"), {"libcanberra-pulse", "qt6-wayland"})
 
     def test_program_is_stripped_and_names_no_build_folder(self):
-        sections = subprocess.run(["readelf", "-S", "-W", self.program], check=True,
-                                  capture_output=True, text=True).stdout
-        for section in (".symtab", ".debug_info", ".comment"):
-            self.assertNotIn(" " + section + " ", sections)
-        with open(self.program, "rb") as program:
-            data = program.read()
-        for tree in trees():
-            for encoding in ("utf-8", "utf-16-le"):  # QStringLiteral is UTF-16
-                self.assertFalse(tree.encode(encoding) in data, f"{tree} in {encoding}")
+        for binary in (self.program, self.helper):
+            with self.subTest(binary=os.path.basename(binary)):
+                sections = subprocess.run(["readelf", "-S", "-W", binary], check=True,
+                                          capture_output=True, text=True).stdout
+                for section in (".symtab", ".debug_info", ".comment"):
+                    self.assertNotIn(" " + section + " ", sections)
+                with open(binary, "rb") as program:
+                    data = program.read()
+                for tree in trees():
+                    for encoding in ("utf-8", "utf-16-le"):  # QStringLiteral is UTF-16
+                        self.assertFalse(tree.encode(encoding) in data, f"{tree} in {encoding}")
+
+    def test_sound_helper_is_shipped_and_links_no_sound_library(self):
+        """The helper is in libexec/budilnik, where the program looks from
+        bin/; it loads libcanberra itself, and the program links none of the
+        sound stack."""
+        self.assertTrue(os.access(self.helper, os.X_OK), self.helper)
+        for binary in (self.program, self.helper):
+            needed = subprocess.run(["readelf", "-d", "-W", binary], check=True,
+                                    capture_output=True, text=True).stdout
+            for library in ("libcanberra", "libpulse", "libasound"):
+                self.assertNotIn(library, needed, binary)
 
     def test_modes_are_debians_whatever_the_umask(self):
         """0755 for folders and the program, 0644 for every other file,
@@ -93,7 +107,8 @@ class Contents(Unpacked):
             self.assertTrue(entries)
             for entry in entries:
                 with self.subTest(kind=kind, name=entry.name):
-                    if entry.isdir() or entry.name == "./usr/bin/budilnik":
+                    if entry.isdir() or entry.name in ("./usr/bin/budilnik",
+                                                       "./usr/libexec/budilnik/budilnik-chime"):
                         expected = 0o755
                     else:
                         self.assertTrue(entry.isfile())

@@ -269,6 +269,20 @@ def similarity(heard, expected):
     return dot / norm if norm else 0.0
 
 
+def only_through(server, folder):
+    """The environment of a program that can be heard through the server
+    only: ALSA points at a card that does not exist. Its files go in
+    folder."""
+    alsa = os.path.join(folder, "asound.conf")
+    with open(alsa, "w") as out:
+        out.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
+    client = os.path.join(folder, "client.conf")
+    with open(client, "w") as out:
+        out.write("autospawn = no\n")
+    return {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
+            "ALSA_CONFIG_PATH": alsa}
+
+
 class ThroughASoundServer:
     SERVER = None
 
@@ -284,18 +298,9 @@ class ThroughASoundServer:
         recording = Recording(server)
         folder = tempfile.mkdtemp(prefix="budilnik-sound-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder], check=False)
-        # ALSA points at a card that does not exist: only the server can
-        # make the program heard.
-        alsa = os.path.join(folder, "asound.conf")
-        with open(alsa, "w") as out:
-            out.write("pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n")
-        client = os.path.join(folder, "client.conf")
-        with open(client, "w") as out:
-            out.write("autospawn = no\n")
         # libcanberra chooses its driver itself, as on a desktop.
         desktop.env.pop("CANBERRA_DRIVER", None)
-        env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
-               "ALSA_CONFIG_PATH": alsa}
+        env = only_through(server, folder)
         with Program(desktop, BINARY, faketime="@2026-12-18 00:00:05", env=env,
                      accessible=False) as program:
             wid = desktop.window(program.pid, "Form1")

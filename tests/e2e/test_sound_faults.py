@@ -1,0 +1,169 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The alarm when the sound stack fails as a user's machine does: a sound
+server that hangs (a private PulseAudio stopped with SIGSTOP as the alarm
+fires), a libcanberra that crashes (a stand-in whose every play segfaults,
+FAKE_CANBERRA in the environment names it), and ALSA's file output to a
+pipe whose reader leaves. Each time the program lives, the alert stays, OK
+brings the clock back, at most one line is said, and the next alarm comes.
+Usage: test_sound_faults.py PATH-TO-BUDILNIK [TEST]
+
+Run one test per process: each gets a desktop of its own."""
+
+import os
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+from desktop import (BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, SoundCapture, alsa_base, holds,
+                     program_under_test, wait_for)
+from test_sound_servers import PulseAudio, StreamWatch
+
+BINARY = None
+# The player's watchdog: a child that has not started playing in this long
+# is ended (services/sound/soundplayer.h, StartBoundMs), and ALSA tried.
+START_BOUND = 4.0
+# The next day's minute before the alarm.
+NEXT_BEFORE_MIDNIGHT = "@2026-12-18 23:59:58"
+
+
+def resume(process):
+    try:
+        os.kill(process.pid, signal.SIGCONT)
+    except ProcessLookupError:
+        pass
+
+
+class SoundFaults(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="budilnik-faults-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.stop)
+
+    def start(self, env):
+        program = Program(self.desktop, BINARY, faketime=NOON, env=env, clock_file=True,
+                          accessible=False)
+        self.addCleanup(program.stop)
+        wid = self.desktop.window(program.pid, "Form1")
+        return program, wid
+
+    def arm(self, program, wid, before):
+        """OK with nothing pressed arms 0:00; then the clock is set to just
+        before it. The click is made again while the window is still up: just
+        brought back, the clock ignores a click for a moment."""
+        def armed():
+            if self.desktop.shown(program.pid) == []:
+                return True
+            self.desktop.click(wid, *OK)
+            return False
+        wait_for(armed, interval=1.0, what="every window hidden")
+        program.set_clock(before)
+
+    def lines(self, program):
+        return program.stderr().splitlines()
+
+    def assert_alert_stays_and_ok_works(self, program, wid):
+        """The alert is up, stays up with the program alive, and Enter
+        brings the clock back."""
+        alert = self.desktop.window(program.pid, "Form2", timeout=20)
+        holds(lambda: program.process.poll() is None
+              and self.desktop.shown(program.pid) == ["Form2"], 4.0,
+              what="the program alive, the alert shown",
+              describe=lambda: f"exit {program.process.poll()}, shown "
+                               f"{self.desktop.shown(program.pid)}, stderr {program.stderr()!r}")
+        self.desktop.key(alert, "Return")
+        wait_for(lambda: self.desktop.shown(program.pid) == ["Form1"], what="the clock back")
+        self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
+
+    def assert_next_alarm_shows(self, program, wid):
+        self.arm(program, wid, NEXT_BEFORE_MIDNIGHT)
+        self.desktop.window(program.pid, "Form2", timeout=20)
+        self.assertIsNone(program.process.poll())
+
+    def test_stopped_sound_server(self):
+        capture = SoundCapture()
+        self.addCleanup(capture.stop)
+        with PulseAudio() as server:
+            pulseaudio = server._processes.processes[0]
+            # Whatever happens, it runs again to be stopped.
+            self.addCleanup(resume, pulseaudio)
+            client = os.path.join(self.scratch, "client.conf")
+            with open(client, "w") as out:
+                out.write("autospawn = no\n")
+            # libcanberra chooses its driver itself, as on a desktop: the
+            # server, where ALSA is there to fall back on.
+            self.desktop.env.pop("CANBERRA_DRIVER", None)
+            env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
+                   "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
+            program, wid = self.start(env)
+
+            os.kill(pulseaudio.pid, signal.SIGSTOP)
+            self.arm(program, wid, BEFORE_MIDNIGHT)
+            self.desktop.window(program.pid, "Form2", timeout=20)
+            shown = time.monotonic()
+            wait_for(capture.heard, timeout=START_BOUND + 10, interval=0.02,
+                     what="the chime through ALSA")
+            delay = time.monotonic() - shown
+            print(f"alert to the chime through ALSA, the server stopped: {delay:.2f} s",
+                  file=sys.stderr)
+            self.assertLess(delay, START_BOUND + 3)
+            self.assertEqual(len(capture.settled()), 1)
+            self.assert_alert_stays_and_ok_works(program, wid)
+            self.assertLessEqual(len(self.lines(program)), 1, program.stderr())
+
+            # The server is back: the next alarm is its again, as an alarm.
+            os.kill(pulseaudio.pid, signal.SIGCONT)
+            watch = StreamWatch(server)
+            try:
+                self.assert_next_alarm_shows(program, wid)
+                wait_for(lambda: watch.new(), timeout=15, what="a stream on the server")
+                streams = watch.new()
+                wait_for(lambda: watch.properties.get(streams[0], {}).get("media.role"),
+                         what="the stream's properties")
+                self.assertEqual(watch.properties[streams[0]].get("media.role"), "alarm")
+            finally:
+                watch.stop()
+            self.assertEqual(len(capture.plays()), 1, "the second alarm through ALSA")
+            self.assertLessEqual(len(self.lines(program)), 1, program.stderr())
+
+    def test_crashing_libcanberra(self):
+        library = os.path.join(self.scratch, "lib")
+        os.mkdir(library)
+        shutil.copy(os.environ["FAKE_CANBERRA"], os.path.join(library, "libcanberra.so.0"))
+        env = {"LD_LIBRARY_PATH": library, "FAKE_CANBERRA_FAILS": "alsa=segv",
+               "CANBERRA_DRIVER": "alsa",
+               # A sanitized build's handler would turn the crash into an
+               # abort: the helper dies as a user's does.
+               "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                      "verify_asan_link_order=0",
+                                                      "handle_segv=0"]))}
+        program, wid = self.start(env)
+        self.arm(program, wid, BEFORE_MIDNIGHT)
+        self.assert_alert_stays_and_ok_works(program, wid)
+        self.assertEqual(self.lines(program), [
+            'budilnik: cannot play "tada.wav", nor the sound theme\'s "alarm-clock-elapsed": '
+            "the sound player died of SIGSEGV (Segmentation fault)"])
+        self.assert_next_alarm_shows(program, wid)
+
+    def test_pipe_whose_reader_leaves(self):
+        config = os.path.join(self.scratch, "asound.conf")
+        with open(config, "w") as out:
+            out.write('pcm.!default { type file slave.pcm "null" format "raw" '
+                      'file "|head -c 16384 >/dev/null" }\n')
+        env = {"CANBERRA_DRIVER": "alsa", "ALSA_CONFIG_PATH": f"{alsa_base()}:{config}"}
+        program, wid = self.start(env)
+        self.arm(program, wid, BEFORE_MIDNIGHT)
+        self.assert_alert_stays_and_ok_works(program, wid)
+        wait_for(lambda: self.lines(program), what="the line")
+        self.assertEqual(len(self.lines(program)), 1, program.stderr())
+        self.assertIn("SIGPIPE", program.stderr())
+        self.assert_next_alarm_shows(program, wid)
+
+
+if __name__ == "__main__":
+    BINARY = program_under_test()
+    unittest.main(verbosity=2)

@@ -1,0 +1,52 @@
+#!/bin/sh
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# Stands in for budilnik-chime in the sound plan's tests, with its command
+# line and its lines: budilnik-chime [--driver DRIVER] FILE. Each run
+# appends "PID DRIVER FILE" to FAKE_CHIME_LOG (DRIVER "default" without
+# --driver) and ends as the next word of FAKE_CHIME_OUTCOMES says, one word
+# a run: played, file, device, hang (before it plays), stall (while it
+# plays), crash, abort, library, noisy (played, with much on standard
+# error), odd (an exit code with no line). Its default driver is
+# FAKE_CHIME_CHOOSES.
+ulimit -c 0
+asked=default
+if [ "$1" = --driver ]; then
+    asked=$2
+    shift 2
+fi
+driver=$asked
+[ "$driver" = default ] && driver=$FAKE_CHIME_CHOOSES
+run=$(wc -l <"$FAKE_CHIME_LOG")
+echo "$$ $asked $1" >>"$FAKE_CHIME_LOG"
+set -- $FAKE_CHIME_OUTCOMES
+shift "$run"
+case $driver in
+alsa) reason="Invalid argument" ;;
+*) reason="Not available" ;;
+esac
+case $1 in
+hang) exec sleep 600 ;;
+library)
+    echo "library libcanberra.so.0: cannot open shared object file: No such file or directory"
+    exit 3
+    ;;
+odd) exit 5 ;;
+esac
+echo "driver $driver"
+case $1 in
+played) echo playing; echo played ;;
+noisy)
+    echo "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default" >&2
+    head -c 200000 /dev/zero | tr '\0' x >&2
+    echo playing
+    echo played
+    ;;
+file) echo "file libcanberra: File or data corrupt"; exit 1 ;;
+device) echo "device libcanberra: $reason"; exit 2 ;;
+stall) echo playing; exec sleep 600 ;;
+crash) kill -SEGV $$ ;;
+abort) kill -ABRT $$ ;;
+*) echo "fake_chime.sh: no outcome for run $run" >&2; exit 70 ;;
+esac
