@@ -4,6 +4,7 @@
 #include "tform2.h"
 
 #include "mmsystem.h"
+#include "screenwake.h"
 #include "tform1.h"
 
 TForm2 *Form2 = nullptr;
@@ -21,6 +22,8 @@ TForm2::TForm2(QWidget *parent)
 void TForm2::FormActivate()
 {
     Label1->setCaption(::Form1->Edit1->text());
+    // Someone who stepped away comes back to a sleeping or locked screen.
+    ScreenWake::alertShown(Label1->caption());
     PlaySoundA("tada.wav", nullptr, SND_ASYNC);
 }
 
@@ -28,11 +31,13 @@ void TForm2::FormActivate()
 // the clock, the program would run on with no window at all.
 void TForm2::FormClose()
 {
+    ScreenWake::alertAcknowledged();
     ::Form1->present();
 }
 
 void TForm2::Button1Click()
 {
     hide();
+    ScreenWake::alertAcknowledged();
     ::Form1->present();
 }

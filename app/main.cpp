@@ -1,13 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "sessionbus.h"
 #include "tapplication.h"
 #include "tform1.h"
 #include "tform2.h"
 
-// The command line and the environment are not read.
+// The command line is not read, nor the environment, beyond what Qt and
+// libdbus read.
 int main()
 {
+    SessionBus::noAutolaunch(); // before Qt's first D-Bus call
     TApplication application;
     application.CreateForm(Form1); // the first form is the main form
     application.CreateForm(Form2);
