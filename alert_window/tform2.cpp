@@ -4,7 +4,7 @@
 #include "tform2.h"
 
 #include "mmsystem.h"
-#include "screenwake.h"
+#include "tattention.h"
 #include "tform1.h"
 
 TForm2 *Form2 = nullptr;
@@ -13,6 +13,7 @@ TForm2::TForm2(QWidget *parent)
     : TForm(parent)
 {
     setupUi(this);
+    TAttention::follow(this);
 
     connect(this, &TForm::activate, this, &TForm2::FormActivate);
     connect(this, &TForm::closed, this, &TForm2::FormClose);
@@ -23,7 +24,7 @@ void TForm2::FormActivate()
 {
     Label1->setCaption(::Form1->Edit1->text());
     // Someone who stepped away comes back to a sleeping or locked screen.
-    ScreenWake::alertShown(Label1->caption());
+    TAttention::instance().wakeScreen(Label1->caption());
     PlaySoundA("tada.wav", nullptr, SND_ASYNC);
 }
 
@@ -31,13 +32,13 @@ void TForm2::FormActivate()
 // the clock, the program would run on with no window at all.
 void TForm2::FormClose()
 {
-    ScreenWake::alertAcknowledged();
+    TAttention::instance().acknowledged();
     ::Form1->present();
 }
 
 void TForm2::Button1Click()
 {
     hide();
-    ScreenWake::alertAcknowledged();
+    TAttention::instance().acknowledged();
     ::Form1->present();
 }

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "program.h"
 #include "sessionbus.h"
-#include "tapplication.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -11,7 +11,7 @@
 int main()
 {
     SessionBus::noAutolaunch(); // before Qt's first D-Bus call
-    TApplication application;
+    Program application;
     application.CreateForm(Form1); // the first form is the main form
     application.CreateForm(Form2);
     return application.Run();

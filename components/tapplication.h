@@ -11,13 +11,6 @@
 class TForm;
 class QWidget;
 
-// The Qt platform plugins to ask for, in order, given QT_QPA_PLATFORM: the
-// user's choice stands; without one, X comes first, then Wayland. The forms
-// have designed places on the screen, and Wayland lets no client place its
-// windows; on a Wayland desktop XWayland keeps them, and a desktop without X
-// still gets the Wayland plugin.
-QByteArray qtPlatformFor(const QByteArray &chosen);
-
 // A message box over parent, its text shown as typed.
 void ShowMessage(const QString &text, QWidget *parent = nullptr);
 
@@ -28,9 +21,8 @@ class TApplication : public QApplication
     Q_OBJECT
 
 public:
-    // Qt is given only the program's name: no command-line option can
-    // change the program.
-    TApplication();
+    // As QApplication's: the caller chooses what Qt sees of the command line.
+    TApplication(int &argc, char **argv);
     ~TApplication() override;
 
     template <class Form>
@@ -47,8 +39,12 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // What the box says of an error that carries no text of its own.
+    void setUnknownErrorText(const QString &text) { m_unknownError = text; }
+
 private:
     void adopt(TForm *form);
 
     std::vector<std::unique_ptr<TForm>> m_forms;
+    QString m_unknownError;
 };

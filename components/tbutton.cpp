@@ -4,15 +4,15 @@
 // What changes from QPushButton: Enter presses a focused button outside a
 // dialog too, like Space, and there is no default button that Enter presses
 // from elsewhere in the window. Only a fresh, deliberate press counts: a
-// held key's repeats and the presses TInputGuard finds possibly unintended
-// do nothing, and a Space release clicks only after its press landed here.
+// held key's repeats and the presses its window's gate finds possibly
+// unintended do nothing, and a Space release clicks only after its press landed here.
 // The alert's OK has the focus when the alert comes up, and a finger left
 // on a key, or typing meant for another program, must not acknowledge it
 // unseen.
 
 #include "tbutton.h"
 
-#include "tinputguard.h"
+#include "tform.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,7 +22,13 @@ TButton::TButton(QWidget *parent)
 {
     setAutoDefault(false);
     setDefault(false);
-    TInputGuard::instance(); // it has to see the keys before any press
+}
+
+// The gate of the form the button is on; none on a window that is no form.
+static const TPressGate *gateOf(const QWidget *button)
+{
+    const auto *form = qobject_cast<const TForm *>(button->window());
+    return form ? form->pressGate() : nullptr;
 }
 
 static bool isEnter(const QKeyEvent *event)
@@ -42,7 +48,9 @@ void TButton::keyPressEvent(QKeyEvent *event)
     // with its own OK focused); the repeats must not press that one too.
     // Nor may typing meant for another program press the button of a
     // window that has just come up and taken the keyboard.
-    if ((isEnter(event) || isSpace(event)) && TInputGuard::instance().unintended(event)) {
+    const TPressGate *gate = gateOf(this);
+    if ((isEnter(event) || isSpace(event))
+        && (event->isAutoRepeat() || (gate && gate->unintended(event)))) {
         event->accept();
         return;
     }
@@ -61,7 +69,8 @@ void TButton::mousePressEvent(QMouseEvent *event)
 {
     // A click already on its way as the window came up under it. Without
     // its press the button is not down, so the release clicks nothing.
-    if (event->button() == Qt::LeftButton && TInputGuard::instance().unintended(event)) {
+    const TPressGate *gate = gateOf(this);
+    if (event->button() == Qt::LeftButton && gate && gate->unintended(event)) {
         event->accept();
         return;
     }

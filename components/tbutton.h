@@ -10,7 +10,7 @@
 // A push button that Enter or Space presses only while it has the focus;
 // it is never a default button, so Enter elsewhere in its window does not.
 // Only a fresh key press counts: a held key's repeats press nothing. Nor
-// does a press that TInputGuard finds possibly unintended.
+// does a press that its form's press gate finds possibly unintended.
 class TButton : public TControl<QPushButton>
 {
     Q_OBJECT

@@ -154,9 +154,9 @@ void TCalendar::setStartOfWeek(int day)
 
 void TCalendar::showMonth()
 {
-    const QDate date = m_date;
-    m_model->show(date, m_startOfWeek);
-    setCurrentIndex(m_model->indexOf(date));
+    m_model->show(m_date, m_startOfWeek);
+    if (m_date.isValid())
+        setCurrentIndex(m_model->indexOf(m_date));
 }
 
 void TCalendar::changeEvent(QEvent *event)

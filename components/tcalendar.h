@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include "tclock.h"
 #include "tcontrol.h"
 
 #include <QDate>
@@ -13,9 +12,10 @@ class TCalendarModel;
 
 // A month grid: a header row of the locale's short weekday names and six
 // week rows. It shows the month of its date with that day selected; the
-// user may select another day of the same month. Where the short names do
-// not fit their columns (English ones in the designed 143 pixels), the
-// header shows the narrow names instead. The names follow the widget's
+// user may select another day of the same month. Until it is given a date
+// its grid is blank: the component does not read the clock. Where the short
+// names do not fit their columns (English ones in the designed 143 pixels),
+// the header shows the narrow names instead. The names follow the widget's
 // locale, which follows QLocale::setDefault once a LocaleChange event
 // reaches the application.
 class TCalendar : public TControl<QTableView>
@@ -44,6 +44,6 @@ private:
     void fitDayNames();
 
     TCalendarModel *m_model;
-    QDate m_date = TClock::today();
+    QDate m_date; // none until it is given one
     int m_startOfWeek = 0;
 };

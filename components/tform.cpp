@@ -8,55 +8,22 @@
 // forms were designed for one screen size, and a window partly off a
 // smaller or scaled screen hides its message or its OK. present() also
 // raises the window's activation itself, whatever the window manager does
-// with the focus, and arms TInputGuard: a window that comes up unasked
-// takes presses only once the person can have seen it.
+// with the focus, and arms the form's press gate: a window that comes up
+// unasked takes presses only once the person can have seen it.
 
 #include "tform.h"
 
-#include "taccessible.h"
-#include "tinputguard.h"
-
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <QWindow>
-
-#if QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
-#endif
-
-// How long the window manager has to give a presented window the focus
-// before it asks for attention instead.
-static constexpr int FocusGrace = 500;
-
-// Whether the window system gave the window the keyboard focus. On X the
-// server is asked: under a window manager that refuses the focus (kwin's
-// focus stealing prevention), Qt 6.4 still counts the window as active
-// while the keys go to the window the manager kept active.
-static bool holdsKeyboardFocus(QWidget *window)
-{
-#if QT_CONFIG(xcb)
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *connection = x11->connection();
-        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr),
-            &std::free);
-        if (reply)
-            return reply->focus == window->winId();
-    }
-#endif
-    return window->isActiveWindow();
-}
 
 TForm::TForm(QWidget *parent)
     : TControl<QWidget>(parent)
+    , m_pressGate(TPressGate::make(this))
 {
-    installFormAccessibility();
 }
+
+TForm::~TForm() = default;
 
 void TForm::setLeft(int left)
 {
@@ -105,42 +72,20 @@ void TForm::setColor(TColor color)
 
 void TForm::present()
 {
-    TInputGuard::instance().arm(this);
+    if (m_pressGate)
+        m_pressGate->arm();
     show();
     raise();
     activateWindow();
     activateOnce();
-    QTimer::singleShot(FocusGrace, this, [this] {
-        if (isVisible() && !holdsKeyboardFocus(this)) {
-            QApplication::alert(this);
-            // Refused the focus, an alert would open under the active window.
-            if (m_alert)
-                keepAbove(true);
-        }
-    });
+    emit presented();
 }
 
 void TForm::setVisible(bool visible)
 {
-    // While the window is still mapped, so the window manager takes it back
-    // at once and the next showing starts as an ordinary window.
     if (!visible)
-        keepAbove(false);
+        emit hiding();
     TControl<QWidget>::setVisible(visible);
-}
-
-void TForm::keepAbove(bool on)
-{
-    QWindow *window = windowHandle();
-    if (!window || window->flags().testFlag(Qt::WindowStaysOnTopHint) == on)
-        return;
-    // QWidget::setWindowFlags would re-create the window, hiding it; the
-    // window's own flags change the window manager's state in place. The
-    // widget's copy of the flags follows, so the two never disagree.
-    window->setFlag(Qt::WindowStaysOnTopHint, on);
-    overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
-    if (on)
-        raise();
 }
 
 void TForm::activateOnce()

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "tcontrol.h"
+#include "tpressgate.h"
 
 #include <QWidget>
+
+#include <memory>
 
 // A top-level window placed and sized as designed. Until it is first shown
 // its size is the outer size, frame included; once the window system
@@ -18,6 +21,7 @@ class TForm : public TControl<QWidget>
 
 public:
     explicit TForm(QWidget *parent = nullptr);
+    ~TForm() override;
 
     QString caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
@@ -27,25 +31,33 @@ public:
     void setTop(int top);
     void setColor(TColor color);
 
-    // An alert stands for a message the user must see. Assistive technology
-    // gets it as an alert, whose labels a screen reader reads as it
-    // appears; and where the window manager refuses it the focus when it
-    // is presented, it stays above the other windows while it is shown.
+    // An alert stands for a message the user must see: whoever makes the
+    // window known to assistive technology, or asks the window system for
+    // attention, reads this.
     bool alert() const { return m_alert; }
     void setAlert(bool alert) { m_alert = alert; }
 
     void setVisible(bool visible) override;
 
-    // Makes the window visible and brings it to the front. It activates
-    // at once, whether or not the window manager gives it the focus; if it
-    // does not, the window asks for the user's attention.
+    // Makes the window visible and brings it to the front, and arms its
+    // press gate. It activates at once, whether or not the window manager
+    // gives it the focus.
     void present();
+
+    // Asked by the form's buttons; null where the program installed no maker.
+    TPressGate *pressGate() const { return m_pressGate.get(); }
 
 signals:
     // Once for each showing: when the window is presented, or otherwise
     // when it first takes the focus. Coming back to it from another
     // program does not count.
     void activate();
+
+    // present() has shown the window and asked for the focus.
+    void presented();
+
+    // The program is hiding the window, which is still mapped.
+    void hiding();
 
     // The user closed the window; it is hidden now.
     void closed();
@@ -59,7 +71,6 @@ private:
     QSize outerSize() const;
     QPoint fitted(QPoint place) const;
     void activateOnce();
-    void keepAbove(bool on);
 
     int m_left = 0;
     int m_top = 0;
@@ -67,4 +78,5 @@ private:
     bool m_frameFitted = false;
     bool m_activated = false;
     bool m_alert = false;
+    std::unique_ptr<TPressGate> m_pressGate;
 };

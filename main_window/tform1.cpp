@@ -4,6 +4,7 @@
 #include "tform1.h"
 
 #include "tapplication.h"
+#include "tattention.h"
 #include "tclock.h"
 #include "tform2.h"
 
@@ -45,6 +46,7 @@ TForm1::TForm1(QWidget *parent)
     , Timer1(new TTimer(this))
 {
     setupUi(this);
+    TAttention::follow(this);
 
     connect(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
     connect(UpDown1, &TUpDown::click, this, &TForm1::UpDown1Click);

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "tapplication.h"
+#include "program.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@
 #define BUDILNIK_TEST_MAIN(TestObject)          \
     int main(int argc, char *argv[])            \
     {                                           \
-        TApplication application;               \
+        Program application;                    \
         TestObject test;                        \
         return QTest::qExec(&test, argc, argv); \
     }

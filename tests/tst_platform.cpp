@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "tapplication.h"
+#include "tstartup.h"
 #include "testmain.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 // Qt hands a button every press that reaches it, the moment it arrives:
 // typing meant for another program goes on into a window that has just
 // taken the keyboard, and X's repeats of a held key arrive as fresh presses
-// whenever the focus moved between the release and the press. This watches
-// the program's keys and the guarded window's first showing, so that the
-// buttons can tell those presses from deliberate ones.
+// whenever the focus moved between the release and the press. Each guard
+// watches the program's keys and its window's first showing, so that the
+// window's buttons can tell those presses from deliberate ones.
 
 #include "tinputguard.h"
 
@@ -31,16 +31,62 @@ qint64 now()
 {
     return source ? source() : monotonicMs();
 }
+
+// X sends each repeat of a held key as a release and a new press with the
+// same time stamp. Qt marks the press as a repeat only when it finds both
+// in its queue for the same window; when the first press has moved the
+// focus on (the alert's OK brings back the clock with its own OK focused),
+// the release may reach one window and the press the other, unmarked. So
+// the last key release is remembered for the whole program, by one watcher
+// that is there before the first window's first press.
+class LastRelease : public QObject
+{
+public:
+    static const LastRelease &watch()
+    {
+        static auto *release = [] {
+            auto *watcher = new LastRelease(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watcher);
+            return watcher;
+        }();
+        return *release;
+    }
+
+    bool repeatedBy(const QKeyEvent *press) const
+    {
+        return press->isAutoRepeat()
+                || (press->timestamp() != 0 && press->timestamp() == m_at && press->key() == m_key);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const auto *release = static_cast<QKeyEvent *>(event);
+            m_key = release->key();
+            m_at = release->timestamp();
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    int m_key = 0;
+    quint64 m_at = 0;
+};
 } // namespace
 
-TInputGuard &TInputGuard::instance()
+std::unique_ptr<TPressGate> TInputGuard::forWindow(QWidget *window)
 {
-    static auto *guard = [] {
-        auto *watch = new TInputGuard(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(watch);
-        return watch;
-    }();
-    return *guard;
+    LastRelease::watch();
+    return std::unique_ptr<TPressGate>(new TInputGuard(window));
+}
+
+TInputGuard::TInputGuard(QWidget *window)
+    : m_window(window)
+{
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TInputGuard::setClock(Clock c)
@@ -48,9 +94,9 @@ void TInputGuard::setClock(Clock c)
     source = c;
 }
 
-void TInputGuard::arm(QWidget *window)
+void TInputGuard::arm()
 {
-    m_window = window;
+    m_armed = true;
     m_exposed = false;
     restart(now(), KeyGuardMs, ClickGuardMs);
 }
@@ -61,22 +107,9 @@ void TInputGuard::restart(qint64 at, qint64 keys, qint64 clicks)
     m_clicksUntil = std::max(m_clicksUntil, at + clicks);
 }
 
-// X sends each repeat of a held key as a release and a new press with the
-// same time stamp. Qt marks the press as a repeat only when it finds both
-// in its queue for the same window; when the first press has moved the
-// focus on (the alert's OK brings back the clock with its own OK focused),
-// the release may reach one window and the press the other, unmarked. So
-// the last key release is remembered for the whole program.
-bool TInputGuard::repeats(const QKeyEvent *press) const
-{
-    return press->isAutoRepeat()
-            || (press->timestamp() != 0 && press->timestamp() == m_releasedAt
-                && press->key() == m_releasedKey);
-}
-
 bool TInputGuard::unintended(const QKeyEvent *press) const
 {
-    return repeats(press) || now() < m_keysUntil;
+    return LastRelease::watch().repeatedBy(press) || now() < m_keysUntil;
 }
 
 bool TInputGuard::unintended(const QMouseEvent *) const
@@ -95,16 +128,10 @@ bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
             restart(at, KeyGuardMs, ClickGuardMs);
         break;
     }
-    case QEvent::KeyRelease: {
-        const auto *release = static_cast<QKeyEvent *>(event);
-        m_releasedKey = release->key();
-        m_releasedAt = release->timestamp();
-        break;
-    }
     case QEvent::Expose:
         // On the screen at last: only now can the person see it, or their
         // keys and clicks reach it.
-        if (m_window && !m_exposed && watched == m_window->windowHandle()
+        if (m_armed && !m_exposed && m_window && watched == m_window->windowHandle()
             && static_cast<QWindow *>(watched)->isExposed()) {
             m_exposed = true;
             restart(now(), KeyGuardMs, ClickGuardMs);
@@ -112,8 +139,8 @@ bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Hide:
         // Gone, by a deliberate press or otherwise: its guard goes with it.
-        if (m_window && watched == m_window) {
-            m_window = nullptr;
+        if (m_armed && watched == m_window) {
+            m_armed = false;
             m_keysUntil = m_clicksUntil = now();
         }
         break;

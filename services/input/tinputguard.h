@@ -3,21 +3,26 @@
 
 #pragma once
 
+#include "tpressgate.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QKeyEvent;
 class QMouseEvent;
 
-// Answers one question for the buttons: is this press possibly not meant
-// for them? A window that comes up on its own takes the keyboard from
-// whatever the person was typing into, and their next Space or Enter would
-// press its focused button before they have seen it; a click already on its
-// way lands on it too. So, after such a window is shown, presses wait until
-// the keyboard has been quiet for a moment. A held key's repeats are never
-// meant as presses either.
-class TInputGuard : public QObject
+// The press gate of one window. A window that comes up on its own takes the
+// keyboard from whatever the person was typing into, and their next Space
+// or Enter would press its focused button before they have seen it; a
+// click already on its way lands on it too. So, after the window is
+// presented, presses wait until the keyboard has been quiet for a moment.
+// A held key's repeats are never meant as presses either: the last key
+// release is remembered for the whole program, since a repeat's release and
+// press may reach two different windows.
+class TInputGuard : public QObject, public TPressGate
 {
     Q_OBJECT
 
@@ -34,18 +39,16 @@ public:
     // keyboard to the mouse and pointing, takes longer than half a second.
     static constexpr qint64 ClickGuardMs = 500;
 
-    static TInputGuard &instance();
+    // The maker to give TPressGate::setMaker.
+    static std::unique_ptr<TPressGate> forWindow(QWidget *window);
 
-    // The window has just been put in front of the person, unasked. The
-    // guard starts now, and again when the window system has put it on
-    // the screen, however late that is; hiding the window ends it.
-    void arm(QWidget *window);
+    // The guard starts now, and again when the window system has put the
+    // window on the screen, however late that is; hiding the window ends it.
+    void arm() override;
 
-    // Whether a key press that would press a button is possibly unintended:
-    // within the guard, or a held key's repeat.
-    bool unintended(const QKeyEvent *press) const;
-    // Whether a mouse press on a button is possibly unintended.
-    bool unintended(const QMouseEvent *press) const;
+    // Within the guard, or a held key's repeat.
+    bool unintended(const QKeyEvent *press) const override;
+    bool unintended(const QMouseEvent *press) const override;
 
     // Milliseconds on a clock that never steps. Tests set their own; null
     // restores the system's monotonic clock.
@@ -56,15 +59,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using QObject::QObject;
+    explicit TInputGuard(QWidget *window);
 
-    bool repeats(const QKeyEvent *press) const;
     void restart(qint64 now, qint64 keys, qint64 clicks);
 
     QPointer<QWidget> m_window;
+    bool m_armed = false;
     bool m_exposed = false;
     qint64 m_keysUntil = 0;
     qint64 m_clicksUntil = 0;
-    int m_releasedKey = 0;
-    quint64 m_releasedAt = 0;
 };
