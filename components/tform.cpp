@@ -21,6 +21,8 @@ TForm::TForm(QWidget *parent)
     : TControl<QWidget>(parent)
     , m_pressGate(TPressGate::make(this))
 {
+    if (m_pressGate)
+        m_pressGate->onHoldingChanged([this] { emit pressGateChanged(); });
 }
 
 TForm::~TForm() = default;
@@ -144,6 +146,12 @@ void TForm::fitFrame()
 
 void TForm::closeEvent(QCloseEvent *event)
 {
+    // A stray Alt+F4 or a click on the title bar as the window came up
+    // would dismiss it unseen, the alert's message and the clock alike.
+    if (m_pressGate && m_pressGate->holding()) {
+        event->ignore();
+        return;
+    }
     TControl<QWidget>::closeEvent(event);
     if (event->isAccepted())
         emit closed();

@@ -59,8 +59,13 @@ signals:
     // The program is hiding the window, which is still mapped.
     void hiding();
 
-    // The user closed the window; it is hidden now.
+    // The user closed the window; it is hidden now. A close requested while
+    // the press gate holds presses back (Alt+F4 or the title bar's close
+    // button, hit as the window came up) leaves the window as it is.
     void closed();
+
+    // The press gate began or stopped holding presses back.
+    void pressGateChanged();
 
 protected:
     bool event(QEvent *event) override;
