@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 // A top-level window placed and sized as designed. Until it is first shown
 // its size is the outer size, frame included; once the window system
@@ -81,6 +82,7 @@ private:
     int m_top = 0;
     QSize m_outer;
     bool m_frameFitted = false;
+    std::optional<QPoint> m_hiddenAt;
     bool m_activated = false;
     bool m_alert = false;
     std::unique_ptr<TPressGate> m_pressGate;
