@@ -197,7 +197,9 @@ class Alarm(unittest.TestCase):
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         self.assertTrue(program.loaded("libcanberra"))  # the sound was asked for
 
-        # Closing the alert with its title-bar button brings the clock back.
+        # Closing the alert with its title-bar button brings the clock back,
+        # once past its guard: a close inside it leaves the alert.
+        holds(lambda: self.shown(program) == ["Form2"], 1.5, what="the alert shown")
         self.desktop.close("Form2")
         self.assert_clock_stays(program, wid, alert_maps)
         self.assertIsNone(program.process.poll())
