@@ -1,6 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// uic names setupUi's parameter after the form's object: included after
+// the declaration of the global of that name, it would shadow it.
+#include "ui_tform2.h"
+
 #include "tform2.h"
 
 #include "mmsystem.h"
@@ -12,7 +16,10 @@ TForm2 *Form2 = nullptr;
 TForm2::TForm2(QWidget *parent)
     : TForm(parent)
 {
-    setupUi(this);
+    Ui::TForm2 ui;
+    ui.setupUi(this);
+    Label1 = ui.Label1;
+    Button1 = ui.Button1;
     TAttention::follow(this);
 
     connect(this, &TForm::activate, this, &TForm2::FormActivate);

@@ -3,16 +3,21 @@
 
 #pragma once
 
+#include "tbutton.h"
 #include "tform.h"
-#include "ui_tform2.h"
+#include "tlabel.h"
 
 // The alert: the alarm's message, a chime, and OK back to the clock.
-class TForm2 : public TForm, public Ui::TForm2
+class TForm2 : public TForm
 {
     Q_OBJECT
 
 public:
     explicit TForm2(QWidget *parent = nullptr);
+
+    // The components tform2.ui makes, by its names.
+    TLabel *Label1; // the message
+    TButton *Button1;
 
     void FormActivate();
     void FormClose();

@@ -1,85 +1,21 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QApplication: it owns the forms, and closing the first
+// one, not hiding the last window, ends the program, since the clock hides
+// itself while an alarm waits. An exception must not pass through Qt's
+// event loop, which cannot unwind: notify() catches it and shows its text
+// in a box, one box at a time, and the loop goes on.
+
 #include "tapplication.h"
 
 #include "tform.h"
-#include "tpressgate.h"
+#include "tmessagebox.h"
 
-#include <QAbstractButton>
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QMouseEvent>
+#include <QScopeGuard>
 
+#include <cstdio>
 #include <exception>
-
-namespace {
-// Qt's message box presses its button at Enter, Space or Escape, each
-// repeat of a held key included: the Enter that pressed OK on an
-// impossible time would dismiss the refusal at its first repeat, unread.
-// Its keys and clicks go through a press gate of its own, as a TButton's do.
-class GuardedPresses : public QObject
-{
-public:
-    explicit GuardedPresses(const TPressGate &gate)
-        : m_gate(gate)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        bool unintended = false;
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            const auto *press = static_cast<QKeyEvent *>(event);
-            switch (press->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Space:
-            case Qt::Key_Select:
-            case Qt::Key_Escape:
-                unintended = m_gate.unintended(press);
-                break;
-            default:
-                break;
-            }
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            unintended = m_gate.unintended(static_cast<QMouseEvent *>(event));
-            break;
-        default:
-            break;
-        }
-        if (unintended)
-            event->accept();
-        return unintended;
-    }
-
-private:
-    const TPressGate &m_gate;
-};
-
-void showMessageBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
-{
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    const std::unique_ptr<TPressGate> gate = TPressGate::make(&box);
-    std::unique_ptr<GuardedPresses> guarded;
-    if (gate) {
-        // Keys the button does not take go on to the box: Escape, and Enter
-        // for the default button.
-        guarded = std::make_unique<GuardedPresses>(*gate);
-        box.installEventFilter(guarded.get());
-        for (QAbstractButton *button : box.buttons())
-            button->installEventFilter(guarded.get());
-        gate->arm();
-    }
-    box.exec();
-}
-} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -114,14 +50,25 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {
-        showMessageBox(QMessageBox::Critical, QString::fromLocal8Bit(error.what()), nullptr);
+        showError(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showMessageBox(QMessageBox::Critical, m_unknownError, nullptr);
+        showError(m_unknownError);
     }
     return false;
 }
 
-void ShowMessage(const QString &text, QWidget *parent)
+void TApplication::showError(const QString &text)
 {
-    showMessageBox(QMessageBox::Information, text, parent);
+    // The box runs an event loop of its own, and a handler that fails again
+    // in it would open a box in that box's loop, and so on without bound.
+    // While one is up, errors are one line each on standard error.
+    if (m_showingError) {
+        const QString line = applicationName() + QLatin1String(": ") + text.simplified() + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        return;
+    }
+    m_showingError = true;
+    const auto shown = qScopeGuard([this] { m_showingError = false; });
+    ShowError(text);
 }

@@ -9,13 +9,11 @@
 #include <vector>
 
 class TForm;
-class QWidget;
-
-// A message box over parent, its text shown as typed.
-void ShowMessage(const QString &text, QWidget *parent = nullptr);
 
 // The application object: owns the forms, treats the first one created as
 // the main form, and keeps the event loop alive through errors in handlers.
+// An error shows a box; one that comes while the box is up is a line on
+// standard error, "<application name>: <error>".
 class TApplication : public QApplication
 {
     Q_OBJECT
@@ -44,7 +42,9 @@ public:
 
 private:
     void adopt(TForm *form);
+    void showError(const QString &text);
 
     std::vector<std::unique_ptr<TForm>> m_forms;
     QString m_unknownError;
+    bool m_showingError = false;
 };

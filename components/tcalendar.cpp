@@ -1,6 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// What changes from QCalendarWidget, which it is not: a bare grid of one
+// month, six weeks always, with no navigation bar or week numbers, and no
+// way to another month from the keyboard; the form picks the month and the
+// year with controls of its own. A table view over a small model gives
+// that, and a header whose day names shrink to fit.
+
 #include "tcalendar.h"
 
 #include <QAbstractTableModel>

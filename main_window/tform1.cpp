@@ -1,12 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The budilnik authors
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// uic names setupUi's parameter after the form's object: included after
+// the declaration of the global of that name, it would shadow it.
+#include "ui_tform1.h"
+
 #include "tform1.h"
 
-#include "tapplication.h"
 #include "tattention.h"
 #include "tclock.h"
 #include "tform2.h"
+#include "tmessagebox.h"
 
 std::uint16_t ShownHour = 0;
 std::uint16_t ShownMinute = 0;
@@ -45,7 +49,26 @@ TForm1::TForm1(QWidget *parent)
     : TForm(parent)
     , Timer1(new TTimer(this))
 {
-    setupUi(this);
+    Ui::TForm1 ui;
+    ui.setupUi(this);
+    Shape2 = ui.Shape2;
+    Shape1 = ui.Shape1;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    Label4 = ui.Label4;
+    Label5 = ui.Label5;
+    Label6 = ui.Label6;
+    Label7 = ui.Label7;
+    Label8 = ui.Label8;
+    Label9 = ui.Label9;
+    UpDown1 = ui.UpDown1;
+    UpDown2 = ui.UpDown2;
+    Edit1 = ui.Edit1;
+    Button1 = ui.Button1;
+    TabControl1 = ui.TabControl1;
+    SpinEdit1 = ui.SpinEdit1;
+    Calendar1 = ui.Calendar1;
     TAttention::follow(this);
 
     connect(Timer1, &TTimer::timer, this, &TForm1::Timer1Timer);
@@ -59,22 +82,26 @@ TForm1::TForm1(QWidget *parent)
 
 void TForm1::FormCreate()
 {
-    const TClock::TimeOfDay time = TClock::now();
+    const QDateTime now = TClock::read();
+    const TClock::TimeOfDay time = TClock::timeOfDay(now);
     ShownHour = time.hour;
     ShownMinute = time.minute;
     Label1->setCaption(QString::number(ShownHour));
     Label2->setCaption(twoDigits(ShownMinute));
-    Calendar1->setDate(TClock::today());
+    Calendar1->setDate(now.date());
     TabControl1->setTabIndex(Calendar1->month() - 1);
     SpinEdit1->setValue(Calendar1->year());
 }
 
 void TForm1::Timer1Timer()
 {
-    const auto [h, m] = TClock::now();
+    // One reading for the whole tick: read twice, a tick that straddles the
+    // start of the alarm's minute would check that minute without ringing.
+    const QDateTime now = TClock::read();
+    const auto [h, m] = TClock::timeOfDay(now);
     if (Timer1->tag() != 0) {
         // Armed: only the alarm check runs, and only whole minutes count.
-        const std::int64_t minute = TClock::wallMinute();
+        const std::int64_t minute = TClock::wallMinute(now);
         const bool missed = alarmPassedBetween(AlarmCheckedAt, minute);
         AlarmCheckedAt = minute;
         if ((h == AlarmHour && m == AlarmMinute) || missed) {
@@ -117,7 +144,7 @@ void TForm1::Button1Click()
     AlarmMinute = UpDown2->position();
     // Armed inside its own minute, that minute is still to be checked: a
     // suspend, or the last seconds of the minute, may leave no tick in it.
-    const std::int64_t minute = TClock::wallMinute();
+    const std::int64_t minute = TClock::wallMinute(TClock::read());
     AlarmCheckedAt = minute % day == alarmMinuteOfDay() ? minute - 1 : minute;
     Timer1->setTag(1);
     hide();

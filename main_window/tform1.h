@@ -3,9 +3,16 @@
 
 #pragma once
 
+#include "tbutton.h"
+#include "tcalendar.h"
+#include "tedit.h"
 #include "tform.h"
+#include "tlabel.h"
+#include "tshape.h"
+#include "tspinedit.h"
+#include "ttabcontrol.h"
 #include "ttimer.h"
-#include "ui_tform1.h"
+#include "tupdown.h"
 
 #include <cstdint>
 
@@ -20,12 +27,33 @@ extern std::int16_t AlarmMinute;
 extern std::int64_t AlarmCheckedAt;
 
 // The main window: the clock, the date panel, and the alarm's time and message.
-class TForm1 : public TForm, public Ui::TForm1
+class TForm1 : public TForm
 {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget *parent = nullptr);
+
+    // The components tform1.ui makes, by its names; the form file's code
+    // stays in tform1.cpp.
+    TShape *Shape2;
+    TShape *Shape1;
+    TLabel *Label1; // the hour
+    TLabel *Label2; // the minute
+    TLabel *Label3; // the blinking colon
+    TLabel *Label4; // the alarm's hour
+    TLabel *Label5; // the alarm's minute
+    TLabel *Label6;
+    TLabel *Label7;
+    TLabel *Label8;
+    TLabel *Label9;
+    TUpDown *UpDown1;
+    TUpDown *UpDown2;
+    TEdit *Edit1;
+    TButton *Button1;
+    TTabControl *TabControl1;
+    TSpinEdit *SpinEdit1;
+    TCalendar *Calendar1;
 
     // Its Tag is the program's mode: 0 the clock, otherwise the armed alarm.
     TTimer *Timer1;

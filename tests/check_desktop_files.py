@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The files that give the program its place on a desktop, checked with the
 tools distributions check them with. Usage:
-check_desktop_files.py SOURCE-DIR BUILD-DIR [TEST]"""
+check_desktop_files.py SOURCE-DIR BUILD-DIR [TEST]
+
+BUDILNIK_INSTALLED_PREFIX, if set, is a tree installed already, checked as
+it is instead of a fresh install of BUILD-DIR."""
 
 import configparser
 import os
@@ -63,15 +66,19 @@ class Installed(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory(prefix="budilnik-prefix-")
-        cls.prefix = cls.folder.name
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
-                       capture_output=True)
+        cls.folder = None
+        cls.prefix = os.environ.get("BUDILNIK_INSTALLED_PREFIX")
+        if not cls.prefix:
+            cls.folder = tempfile.TemporaryDirectory(prefix="budilnik-prefix-")
+            cls.prefix = cls.folder.name
+            subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True,
+                           capture_output=True)
         cls.share = os.path.join(cls.prefix, "share")
 
     @classmethod
     def tearDownClass(cls):
-        cls.folder.cleanup()
+        if cls.folder:
+            cls.folder.cleanup()
 
     def test_tree_validates_pedantically_without_a_remark(self):
         # Finds, among others, a launchable with no desktop entry of that name.

@@ -12,12 +12,12 @@ inline qint64 now = 0;
 
 inline void install()
 {
-    TInputGuard::setClock([] { return now; });
+    TInputGuard::setClockForTesting([] { return now; });
 }
 
 inline void uninstall()
 {
-    TInputGuard::setClock(nullptr);
+    TInputGuard::setClockForTesting(nullptr);
 }
 
 // Far past any guard an earlier test left running.

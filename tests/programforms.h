@@ -23,14 +23,14 @@ protected:
 
     static void installClocks(PlaySoundHook sounds)
     {
-        TClock::setSource([] { return fakeNow; });
+        TClock::setSourceForTesting([] { return fakeNow; });
         GuardClock::install();
         setPlaySoundHook(std::move(sounds));
     }
 
     static void restoreClocks()
     {
-        TClock::setSource(nullptr);
+        TClock::setSourceForTesting(nullptr);
         GuardClock::uninstall();
         setPlaySoundHook({});
     }

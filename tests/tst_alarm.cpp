@@ -5,6 +5,7 @@
 #include "testmain.h"
 
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -40,6 +41,8 @@ private slots:
     void rearmingInTheSameMinuteFiresAgain();
     void clockJumps_data();
     void clockJumps();
+    void clockRunsOnWithinATick_data();
+    void clockRunsOnWithinATick();
     void impossibleTimeIsRefused_data();
     void impossibleTimeIsRefused();
     void alertShowsTheMessageOfTheMoment_data();
@@ -300,6 +303,57 @@ void TestAlarm::clockJumps()
         QCOMPARE(form2->isVisible(), rings >= 0 && i >= rings);
         QVERIFY2(sounds.size() == (rings >= 0 && i >= rings ? 1 : 0), qPrintable(when));
         QCOMPARE(form1->Timer1->tag(), rings >= 0 && i >= rings ? 0 : 1);
+    }
+}
+
+// The clock runs on while a tick reads it: each read takes the next of the
+// tick's instants, the last one again once they are used up. Whatever the
+// tick reads, it must act on one moment.
+void TestAlarm::clockRunsOnWithinATick_data()
+{
+    QTest::addColumn<QDateTime>("armedAt");
+    QTest::addColumn<QTime>("alarm");
+    QTest::addColumn<QList<QList<QDateTime>>>("ticks");
+    QTest::addColumn<int>("rings");
+
+    const QDate day(2026, 12, 18);
+    const auto at = [day](int h, int m, int s, int ms = 0, int days = 0) {
+        return QDateTime(day.addDays(days), QTime(h, m, s, ms));
+    };
+    // A tick that starts just before the alarm's minute is checked as the
+    // minute before it; a suspend right after passes over the alarm.
+    QTest::newRow("the minute starts within a tick, then a suspend")
+        << at(7, 1, 50) << QTime(7, 2)
+        << QList<QList<QDateTime>>{{at(7, 1, 59, 990), at(7, 2, 0, 10)}, {at(9, 0, 0)}} << 1;
+    QTest::newRow("the day starts within a tick, then a suspend")
+        << at(23, 59, 50) << QTime(0, 0)
+        << QList<QList<QDateTime>>{{at(23, 59, 59, 990), at(0, 0, 0, 10, 1)}, {at(0, 30, 0, 0, 1)}} << 1;
+    QTest::newRow("the minute starts within a tick, the next tick in it")
+        << at(7, 1, 50) << QTime(7, 2)
+        << QList<QList<QDateTime>>{{at(7, 1, 59, 990), at(7, 2, 0, 10)}, {at(7, 2, 2, 990)}} << 1;
+    QTest::newRow("the minute ends within a tick")
+        << at(7, 1, 50) << QTime(7, 2)
+        << QList<QList<QDateTime>>{{at(7, 2, 59, 990), at(7, 3, 0, 10)}, {at(7, 3, 2, 990)}} << 0;
+}
+
+void TestAlarm::clockRunsOnWithinATick()
+{
+    QFETCH(QDateTime, armedAt);
+    QFETCH(QTime, alarm);
+    QFETCH(QList<QList<QDateTime>>, ticks);
+    QFETCH(int, rings);
+
+    fakeNow = armedAt;
+    arm(alarm.hour(), alarm.minute());
+    static QList<QDateTime> reads;
+    TClock::setSourceForTesting([] { return reads.size() > 1 ? reads.takeFirst() : reads.first(); });
+    const auto back = qScopeGuard([] { TClock::setSourceForTesting([] { return fakeNow; }); });
+    for (int i = 0; i < ticks.size(); ++i) {
+        reads = ticks[i];
+        form1->Timer1Timer();
+        const QString when = ticks[i].first().toString(Qt::ISODateWithMs);
+        QVERIFY2(form2->isVisible() == (i >= rings), qPrintable(when));
+        QCOMPARE(sounds.size(), i >= rings ? 1 : 0);
     }
 }
 

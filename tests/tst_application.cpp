@@ -6,11 +6,64 @@
 #include "ttimer.h"
 #include "testmain.h"
 
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+// Standard error, as the process writes it, into a file while it lives.
+class StandardError
+{
+public:
+    StandardError()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardError() { restore(); }
+
+    QStringList lines()
+    {
+        restore();
+        QFile read(m_file.fileName());
+        read.open(QIODevice::ReadOnly);
+        return QString::fromLocal8Bit(read.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+QList<QMessageBox *> visibleBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes.append(box);
+    }
+    return boxes;
+}
+} // namespace
 
 // One application object per process: the forms made here live for the whole
 // run, and the test that closes the main form comes last.
@@ -24,6 +77,7 @@ private slots:
     void hidingEveryWindowKeepsRunning();
     void closingAnotherFormOnlyHidesIt();
     void errorInAHandlerIsShownAndTheLoopGoesOn();
+    void errorsWhileABoxIsShownGoToStandardError();
     void closingTheMainFormEndsTheLoop();
 
 private:
@@ -111,6 +165,57 @@ void TestApplication::errorInAHandlerIsShownAndTheLoopGoesOn()
     QCOMPARE(format, Qt::PlainText);
     QVERIFY(ticksWhenAccepted >= 1);
     QVERIFY(ticks >= ticksWhenAccepted + 3); // the timer went on after the error
+}
+
+// A handler that fails on every tick: the first error's box stays the only
+// one, each later error is one line on standard error, and the loop goes on
+// while the box is up and after it is gone. Qt fires no timer again while
+// its last firing is running, but a new interval starts it afresh, as the
+// clock's handler does when the alarm fires.
+void TestApplication::errorsWhileABoxIsShownGoToStandardError()
+{
+    TTimer timer;
+    timer.setInterval(20);
+    int ticks = 0;
+    connect(&timer, &TTimer::timer, this, [&] {
+        ++ticks;
+        timer.setInterval(ticks % 2 ? 21 : 20);
+        throw std::runtime_error("Сбой\nна каждом тике");
+    });
+
+    StandardError standardError;
+    int mostBoxes = 0;
+    int ticksAtBox = -1;
+    int ticksAtAccept = -1;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QList<QMessageBox *> boxes = visibleBoxes();
+        mostBoxes = qMax(mostBoxes, int(boxes.size()));
+        if (ticksAtBox < 0 && !boxes.isEmpty())
+            ticksAtBox = ticks;
+        if (boxes.size() > 1 || (ticksAtAccept >= 0 && ticks >= ticksAtAccept + 3)) {
+            timer.setEnabled(false);
+            for (QMessageBox *box : boxes)
+                box->accept();
+            QCoreApplication::exit(0);
+        } else if (ticksAtAccept < 0 && ticksAtBox >= 0 && ticks >= ticksAtBox + 5) {
+            ticksAtAccept = ticks;
+            for (QMessageBox *box : boxes)
+                box->accept();
+        }
+    });
+    watch.start();
+    QCOMPARE(runFor(Deadline), 0);
+    const QStringList lines = standardError.lines().filter(QStringLiteral("Сбой"));
+
+    QCOMPARE(mostBoxes, 1);
+    QVERIFY(ticksAtAccept >= ticksAtBox + 5); // the loop went on under the box
+    QVERIFY(ticks >= ticksAtAccept + 3);      // and after it
+    // Every tick's error but the ones a box showed.
+    QVERIFY2(lines.size() >= 5, qPrintable(lines.join(u'|')));
+    for (const QString &line : lines)
+        QCOMPARE(line, QStringLiteral("budilnik: Сбой на каждом тике"));
 }
 
 void TestApplication::closingTheMainFormEndsTheLoop()

@@ -146,6 +146,7 @@ private slots:
     void buttonKeyRepeat();
     void heldEnterActsInOneWindow();
     void unmarkedRepeatActsInOneWindow();
+    void guardIsEachWindowsOwn();
     void editPastesOneLine_data();
     void editPastesOneLine();
     void editTakesOneLineEveryWay();
@@ -565,6 +566,32 @@ void TestComponents::unmarkedRepeatActsInOneWindow()
 
     send(forms.secondButton, QEvent::KeyPress, 2500); // a new press
     QCOMPARE(secondSpy.count(), 1);
+}
+
+// Presenting a window guards its own buttons, not those of a window the
+// person is already using.
+void TestComponents::guardIsEachWindowsOwn()
+{
+    TForm presented;
+    TForm other;
+    auto *presentedButton = new TButton(&presented);
+    auto *otherButton = new TButton(&other);
+    QVERIFY(presented.pressGate() && other.pressGate());
+    other.move(400, 0);
+    other.show();
+    presented.present();
+    QVERIFY(QTest::qWaitForWindowExposed(&presented));
+    QSignalSpy presentedSpy(presentedButton, &TButton::clicked);
+    QSignalSpy otherSpy(otherButton, &TButton::clicked);
+
+    QTest::keyClick(presentedButton, Qt::Key_Return);
+    QTest::keyClick(otherButton, Qt::Key_Return);
+    QCOMPARE(presentedSpy.count(), 0);
+    QCOMPARE(otherSpy.count(), 1);
+    // The last key kept the presented window's guard up; a quiet second ends it.
+    GuardClock::advance(TInputGuard::KeyGuardMs);
+    QTest::keyClick(presentedButton, Qt::Key_Return);
+    QCOMPARE(presentedSpy.count(), 1);
 }
 
 void TestComponents::editPastesOneLine_data()

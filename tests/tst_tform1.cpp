@@ -19,8 +19,8 @@ class TestTForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TClock::setSource([] { return fakeNow; }); }
-    void cleanupTestCase() { TClock::setSource(nullptr); }
+    void initTestCase() { TClock::setSourceForTesting([] { return fakeNow; }); }
+    void cleanupTestCase() { TClock::setSourceForTesting(nullptr); }
     void init() { fakeNow = QDateTime(QDate(2026, 3, 15), QTime(10, 5, 30)); }
 
     void startTexts_data();
@@ -163,7 +163,7 @@ void TestTForm1::armedTickLeavesTheClock()
     const auto form = create();
     form->Timer1->setTag(1);
     AlarmHour = 6; // not due
-    AlarmCheckedAt = TClock::wallMinute();
+    AlarmCheckedAt = TClock::wallMinute(TClock::read());
     fakeNow.setTime(QTime(12, 34));
     form->Timer1Timer();
     form->Timer1Timer();

@@ -5,34 +5,28 @@
 
 namespace {
 TClock::Source source = nullptr;
-
-QDateTime current()
-{
-    return source ? source() : QDateTime::currentDateTime();
-}
 } // namespace
 
 namespace TClock {
 
-TimeOfDay now()
+QDateTime read()
 {
-    const QTime time = current().time();
+    return source ? source() : QDateTime::currentDateTime();
+}
+
+TimeOfDay timeOfDay(const QDateTime &local)
+{
+    const QTime time = local.time();
     return {std::uint16_t(time.hour()), std::uint16_t(time.minute())};
 }
 
-QDate today()
+std::int64_t wallMinute(const QDateTime &local)
 {
-    return current().date();
-}
-
-std::int64_t wallMinute()
-{
-    const QDateTime local = current();
     const QTime time = local.time();
     return local.date().toJulianDay() * 24 * 60 + time.hour() * 60 + time.minute();
 }
 
-void setSource(Source s)
+void setSourceForTesting(Source s)
 {
     source = s;
 }

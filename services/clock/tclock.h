@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-// The local clock and calendar. Tests replace the source to set the time.
+// The local clock and calendar. The clock runs on between two reads: what
+// a caller needs at one moment (the time, the date, the minute) it works
+// out of one reading, so the parts agree.
 namespace TClock {
 
 struct TimeOfDay
@@ -17,16 +19,19 @@ struct TimeOfDay
     std::uint16_t minute; // 0 to 59
 };
 
-TimeOfDay now();
-QDate today();
+// The local time now.
+QDateTime read();
 
-// The local wall-clock time in whole minutes, counted from a fixed day. A
+TimeOfDay timeOfDay(const QDateTime &local);
+
+// The wall-clock time in whole minutes, counted from a fixed day. A
 // suspend, a step of the clock or a daylight-saving change shows up as a
 // jump, as it does on a clock on the wall.
-std::int64_t wallMinute();
+std::int64_t wallMinute(const QDateTime &local);
 
+// A seam for tests only: read() returns what source returns; null restores
+// the system clock.
 using Source = QDateTime (*)();
-// Null restores the system clock.
-void setSource(Source source);
+void setSourceForTesting(Source source);
 
 } // namespace TClock

@@ -91,7 +91,7 @@ TInputGuard::TInputGuard(QWidget *window)
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-void TInputGuard::setClock(Clock c)
+void TInputGuard::setClockForTesting(Clock c)
 {
     source = c;
 }

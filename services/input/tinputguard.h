@@ -53,10 +53,10 @@ public:
     // Within the key guard.
     bool holding() const override;
 
-    // Milliseconds on a clock that never steps. Tests set their own; null
-    // restores the system's monotonic clock.
+    // A seam for tests only: the guard's clock, milliseconds on a clock that
+    // never steps. Null restores the system's monotonic clock.
     using Clock = qint64 (*)();
-    static void setClock(Clock clock);
+    static void setClockForTesting(Clock clock);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
