@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/dpms.h>
 #include <xcb/xcb.h>
@@ -38,9 +39,9 @@ public:
     {
         const auto reply = own(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        if (!reply)
+        if (!reply || !window->windowHandle())
             return Backend::holdsFocus(window);
-        return reply->focus == window->winId();
+        return reply->focus == nativeId(window);
     }
 
     // Qt sets _NET_WM_STATE_DEMANDS_ATTENTION; window managers that know
@@ -62,6 +63,14 @@ public:
     }
 
 private:
+    // The X window the widget is shown in now. Qt re-creates a top-level's
+    // X window when it is shown again after its flags changed (keep-above
+    // on, then off), and QWidget::winId() keeps the first one's id.
+    static xcb_window_t nativeId(QWidget *window)
+    {
+        return xcb_window_t(window->windowHandle()->winId());
+    }
+
     xcb_atom_t atom(const char *name) const
     {
         const auto reply = own(xcb_intern_atom_reply(
@@ -77,7 +86,7 @@ private:
         constexpr quint32 UrgencyHint = 1u << 8;
         if (!window->windowHandle())
             return;
-        const auto id = xcb_window_t(window->winId());
+        const xcb_window_t id = nativeId(window);
         std::array<quint32, 9> hints = {};
         const auto reply = own(xcb_get_property_reply(
             m_connection,
