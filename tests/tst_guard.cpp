@@ -154,7 +154,7 @@ private slots:
 private:
     bool cameUp(QWidget *window);
     void fire();
-    TForm *bringUp(Window window, TButton *&ok);
+    TForm *bringUp(Window window, const QString &script, TButton *&ok, qint64 &start);
 
     int sounds = 0;
 };
@@ -347,23 +347,35 @@ void TestGuard::clockAtStartIsNotGuarded()
     QCOMPARE(form1->Timer1->tag(), 1);
 }
 
-// The alert fired, or the clock brought back by a deliberate Enter on it; the
-// guard's clock stands at the moment it came up.
-TForm *TestGuard::bringUp(Window window, TButton *&ok)
+// The alert fired, or the clock brought back by a deliberate Enter on it,
+// then the script's presses; start is the moment it came up on the guard's
+// clock.
+TForm *TestGuard::bringUp(Window window, const QString &script, TButton *&ok, qint64 &start)
 {
     fire();
     if (QTest::currentTestFailed() || !cameUp(form2.get()))
         return nullptr;
+    TForm *form = form2.get();
     ok = form2->Button1;
-    if (window == Window::Alert)
-        return form2.get();
-    GuardClock::advance(TInputGuard::KeyGuardMs);
-    QTest::keyClick(form2->Button1, Qt::Key_Return);
-    if (!form2->isHidden() || !cameUp(form1.get()))
-        return nullptr;
-    ok = form1->Button1;
-    return form1.get();
+    if (window == Window::Clock) {
+        GuardClock::advance(TInputGuard::KeyGuardMs);
+        QTest::keyClick(form2->Button1, Qt::Key_Return);
+        if (!form2->isHidden() || !cameUp(form1.get()))
+            return nullptr;
+        form = form1.get();
+        ok = form1->Button1;
+    }
+    start = GuardClock::now;
+    for (const Step &step : steps(script)) {
+        GuardClock::now = start + step.at;
+        perform(step, ok);
+    }
+    return form;
 }
+
+// The windows that come up unasked and hold a guard of their own.
+static const QList<std::pair<const char *, Window>> guardedForms{{"alert", Window::Alert},
+                                                                 {"clock", Window::Clock}};
 
 // A close request as the window manager sends it: Alt+F4, or the title
 // bar's close button.
@@ -373,8 +385,7 @@ void TestGuard::closing_data()
     QTest::addColumn<QString>("script"); // presses before the close
     QTest::addColumn<int>("at");         // ms after the window came up
     QTest::addColumn<bool>("closes");
-    for (const auto &[name, window] :
-         QList<std::pair<const char *, Window>>{{"alert", Window::Alert}, {"clock", Window::Clock}}) {
+    for (const auto &[name, window] : guardedForms) {
         QTest::addRow("%s: at once", name) << window << "" << 0 << false;
         QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << false;
         QTest::addRow("%s: at the guard's end", name) << window << "" << 999 << false;
@@ -392,13 +403,9 @@ void TestGuard::closing()
     QFETCH(bool, closes);
 
     TButton *ok = nullptr;
-    TForm *form = bringUp(window, ok);
+    qint64 start = 0;
+    TForm *form = bringUp(window, script, ok, start);
     QVERIFY(form);
-    const qint64 start = GuardClock::now;
-    for (const Step &step : steps(script)) {
-        GuardClock::now = start + step.at;
-        perform(step, ok);
-    }
     GuardClock::now = start + at;
     // Through the window system, as a window manager's request comes.
     form->windowHandle()->close();
@@ -428,8 +435,7 @@ void TestGuard::okShowsTheGuard_data()
     QTest::addColumn<QString>("script"); // presses first
     QTest::addColumn<int>("at");         // then looked at, ms after coming up
     QTest::addColumn<bool>("held");
-    for (const auto &[name, window] :
-         QList<std::pair<const char *, Window>>{{"alert", Window::Alert}, {"clock", Window::Clock}}) {
+    for (const auto &[name, window] : guardedForms) {
         QTest::addRow("%s: as it comes up", name) << window << "" << 0 << true;
         QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << true;
         QTest::addRow("%s: after a swallowed Enter", name) << window << "300:E" << 310 << true;
@@ -449,13 +455,9 @@ void TestGuard::okShowsTheGuard()
     QFETCH(bool, held);
 
     TButton *ok = nullptr;
-    TForm *form = bringUp(window, ok);
+    qint64 start = 0;
+    TForm *form = bringUp(window, script, ok, start);
     QVERIFY(form);
-    const qint64 start = GuardClock::now;
-    for (const Step &step : steps(script)) {
-        GuardClock::now = start + step.at;
-        perform(step, ok);
-    }
     QVERIFY(form->isVisible()); // none of the presses counted
     // Repaints of OK from here on.
     int paints = 0;
