@@ -133,25 +133,31 @@ import json, sys
 import dbus, dbus.service, dbus.mainloop.glib
 from gi.repository import GLib
 
-log_path, active_path = sys.argv[1], sys.argv[2]
+log_path, active_path, gnome_path = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def record(call, *args):
     with open(log_path, "a") as log:
         log.write(json.dumps([call, *args]) + "\n")
 
-def active():
-    with open(active_path) as flag:
+def active(path):
+    with open(path) as flag:
         return flag.read().strip() == "1"
 
 class ScreenSaver(dbus.service.Object):
     @dbus.service.method("org.freedesktop.ScreenSaver", out_signature="b")
     def GetActive(self):
         record("GetActive")
-        return active()
+        return active(active_path)
 
     @dbus.service.method("org.freedesktop.ScreenSaver")
     def SimulateUserActivity(self):
         record("SimulateUserActivity")
+
+class GnomeScreenSaver(dbus.service.Object):
+    @dbus.service.method("org.gnome.ScreenSaver", out_signature="b")
+    def GetActive(self):
+        record("GnomeGetActive")
+        return active(gnome_path)
 
 class Notifications(dbus.service.Object):
     last = 0
@@ -182,8 +188,9 @@ class Notifications(dbus.service.Object):
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
 names = [dbus.service.BusName(n, bus) for n in
-         ("org.freedesktop.ScreenSaver", "org.freedesktop.Notifications")]
+         ("org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.freedesktop.Notifications")]
 ScreenSaver(bus, "/org/freedesktop/ScreenSaver")
+GnomeScreenSaver(bus, "/org/gnome/ScreenSaver")
 Notifications(bus, "/org/freedesktop/Notifications")
 record("ready")
 GLib.MainLoop().run()
@@ -191,20 +198,23 @@ GLib.MainLoop().run()
 
 
 class SessionStandIns:
-    """A stand-in org.freedesktop.ScreenSaver and notification service on
-    the test's session bus, recording each call. The screen saver reports
-    itself active as set_active() says."""
+    """Stand-ins for org.freedesktop.ScreenSaver, org.gnome.ScreenSaver and
+    the notification service on the test's session bus, recording each call.
+    The screen savers report themselves active as given."""
 
-    def __init__(self, active=False):
+    def __init__(self, active=False, gnome_active=False):
         self.folder = tempfile.mkdtemp(prefix="budilnik-standins-")
         self.log = os.path.join(self.folder, "calls")
         self.flag = os.path.join(self.folder, "active")
+        self.gnome_flag = os.path.join(self.folder, "gnome-active")
         self.process = None
         try:
-            self.set_active(active)
+            self._write(self.flag, active)
+            self._write(self.gnome_flag, gnome_active)
             with open(os.path.join(self.folder, "stderr"), "w") as err:
                 self.process = subprocess.Popen([sys.executable, "-c", STAND_IN, self.log,
-                                                 self.flag], stderr=err, start_new_session=True)
+                                                 self.flag, self.gnome_flag], stderr=err,
+                                                start_new_session=True)
             wait_for(lambda: self._running() and ["ready"] in self.calls(),
                      what="the stand-in services on the bus")
         except BaseException:
@@ -217,10 +227,10 @@ class SessionStandIns:
                 raise AssertionError(f"the stand-ins ended: {err.read()}")
         return True
 
-    def set_active(self, active):
-        with open(self.flag + ".new", "w") as flag:
+    @staticmethod
+    def _write(path, active):
+        with open(path, "w") as flag:
             flag.write("1" if active else "0")
-        os.replace(self.flag + ".new", self.flag)
 
     def calls(self, name=None):
         """The calls so far, each [method, arguments...]."""

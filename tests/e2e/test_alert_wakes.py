@@ -137,8 +137,8 @@ class XScreensaverWakes(WakeTest):
 class SessionScreenSaver(WakeTest):
     MESSAGE = "Пора вставать"
 
-    def run_alarm(self, active):
-        services = SessionStandIns(active=active)
+    def run_alarm(self, active, gnome_active=False):
+        services = SessionStandIns(active=active, gnome_active=gnome_active)
         self.addCleanup(services.stop)
         self.start()
         self.desktop.type_message(self.main, self.MESSAGE)
@@ -147,13 +147,23 @@ class SessionScreenSaver(WakeTest):
         alert, _ = self.fire()
         wait_for(lambda: services.calls("SimulateUserActivity"), timeout=WAKES_WITHIN,
                  what="activity told to the screen saver", describe=services.calls)
-        wait_for(lambda: services.calls("GetActive"), what="the screen saver asked")
+        wait_for(lambda: services.calls("GetActive") and services.calls("GnomeGetActive"),
+                 what="both screen savers asked", describe=services.calls)
         holds(lambda: self.state()[0] == ["Form2"], 2.0, what="the alert shown")
         self.assertEqual(services.calls()[:before], [["ready"]], "no call before the alert")
         return services, alert
 
     def test_locked_session_gets_a_notification_until_ok(self):
         services, alert = self.run_alarm(active=True)
+        self.assert_notified_until_ok(services, alert)
+
+    def test_locked_gnome_session_gets_a_notification_until_ok(self):
+        # GNOME Shell's own screen saver interface says so, not the
+        # freedesktop one.
+        services, alert = self.run_alarm(active=False, gnome_active=True)
+        self.assert_notified_until_ok(services, alert)
+
+    def assert_notified_until_ok(self, services, alert):
         notices = wait_for(lambda: services.calls("Notify"), what="the notification")
         self.assertEqual(len(notices), 1, notices)
         _, app, replaces, icon, summary, body, actions, hints, timeout, urgency_type = notices[0]
