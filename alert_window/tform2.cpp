@@ -30,6 +30,8 @@ TForm2::TForm2(QWidget *parent)
 void TForm2::FormActivate()
 {
     Label1->setCaption(::Form1->Edit1->text());
+    // Someone who stepped away comes back to a sleeping or locked screen.
+    TAttention::instance().wakeScreen(Label1->caption());
     PlaySoundA("tada.wav", nullptr, SND_ASYNC);
 }
 
@@ -37,11 +39,13 @@ void TForm2::FormActivate()
 // the clock, the program would run on with no window at all.
 void TForm2::FormClose()
 {
+    TAttention::instance().acknowledged();
     ::Form1->present();
 }
 
 void TForm2::Button1Click()
 {
     hide();
+    TAttention::instance().acknowledged();
     ::Form1->present();
 }

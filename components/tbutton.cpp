@@ -14,8 +14,11 @@
 
 #include "tform.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 TButton::TButton(QWidget *parent)
     : TControl<QPushButton>(parent)
@@ -97,4 +100,46 @@ void TButton::focusOutEvent(QFocusEvent *event)
 {
     m_keyPressed = false; // QAbstractButton lets go of the button too
     TControl<QPushButton>::focusOutEvent(event);
+}
+
+bool TButton::held() const
+{
+    const TPressGate *gate = gateOf(this);
+    return gate && gate->holding() && isEnabled();
+}
+
+void TButton::showEvent(QShowEvent *event)
+{
+    // The form is the button's window by now.
+    if (auto *form = qobject_cast<TForm *>(window()))
+        connect(form, &TForm::pressGateChanged, this, &TButton::heldChanged,
+                Qt::UniqueConnection);
+    TControl<QPushButton>::showEvent(event);
+}
+
+void TButton::heldChanged()
+{
+    update();
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TButton::paintEvent(QPaintEvent *event)
+{
+    if (!held()) {
+        TControl<QPushButton>::paintEvent(event);
+        return;
+    }
+    // Held back, it is drawn as a disabled button is, focus and all: a
+    // person whose Enter did nothing sees that it is not ready yet. It keeps
+    // the focus, so the first press that counts lands here.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver
+                      | QStyle::State_Sunken);
+    option.palette.setCurrentColorGroup(QPalette::Disabled);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }

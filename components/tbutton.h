@@ -21,13 +21,21 @@ public:
     QString caption() const { return text(); }
     void setCaption(const QString &caption) { setText(caption); }
 
+    // Whether its window's gate holds presses back now: the button then
+    // looks, and tells assistive technology it is, not enabled.
+    bool held() const;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void heldChanged();
+
     // Space went down on this button, so its release is a click.
     bool m_keyPressed = false;
 };

@@ -21,6 +21,8 @@ TForm::TForm(QWidget *parent)
     : TControl<QWidget>(parent)
     , m_pressGate(TPressGate::make(this))
 {
+    if (m_pressGate)
+        m_pressGate->onHoldingChanged([this] { emit pressGateChanged(); });
 }
 
 TForm::~TForm() = default;
@@ -102,8 +104,12 @@ bool TForm::event(QEvent *event)
     case QEvent::Show:
         if (!m_outer.isValid())
             m_outer = size();
-        // Shown again, it stays where it was, unless that no longer fits.
-        move(fitted(m_frameFitted ? pos() : QPoint(m_left, m_top)));
+        // Shown again, it goes back where it was when the program hid it,
+        // unless that no longer fits. Not to pos(): taking the window back,
+        // mutter (GNOME under XWayland) puts the client area where the frame
+        // was, and the window would creep up by a title bar each showing.
+        move(fitted(!m_frameFitted ? QPoint(m_left, m_top) : m_hiddenAt.value_or(pos())));
+        m_hiddenAt.reset();
         fitFrame();
         break;
     case QEvent::WindowActivate:
@@ -114,10 +120,17 @@ bool TForm::event(QEvent *event)
         activateOnce();
         break;
     case QEvent::Hide:
-        if (!event->spontaneous()) // hidden by the program, not minimised
+        if (!event->spontaneous()) { // hidden by the program, not minimised
             m_activated = false;
+            m_hiddenAt = pos(); // still mapped, the frame where the person saw it
+        }
         break;
     case QEvent::Move:
+        // Moved by the program while hidden: that is its place now. The
+        // window system's moves of a hidden window come spontaneous.
+        if (!event->spontaneous() && !isVisible())
+            m_hiddenAt.reset();
+        [[fallthrough]];
     case QEvent::Resize:
         // The frame is known only once the window manager has reparented
         // the window, which shows up as a move.
@@ -144,6 +157,12 @@ void TForm::fitFrame()
 
 void TForm::closeEvent(QCloseEvent *event)
 {
+    // A stray Alt+F4 or a click on the title bar as the window came up
+    // would dismiss it unseen, the alert's message and the clock alike.
+    if (m_pressGate && m_pressGate->holding()) {
+        event->ignore();
+        return;
+    }
     TControl<QWidget>::closeEvent(event);
     if (event->isAccepted())
         emit closed();

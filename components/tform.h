@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 // A top-level window placed and sized as designed. Until it is first shown
 // its size is the outer size, frame included; once the window system
@@ -59,8 +60,13 @@ signals:
     // The program is hiding the window, which is still mapped.
     void hiding();
 
-    // The user closed the window; it is hidden now.
+    // The user closed the window; it is hidden now. A close requested while
+    // the press gate holds presses back (Alt+F4 or the title bar's close
+    // button, hit as the window came up) leaves the window as it is.
     void closed();
+
+    // The press gate began or stopped holding presses back.
+    void pressGateChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -76,6 +82,7 @@ private:
     int m_top = 0;
     QSize m_outer;
     bool m_frameFitted = false;
+    std::optional<QPoint> m_hiddenAt;
     bool m_activated = false;
     bool m_alert = false;
     std::unique_ptr<TPressGate> m_pressGate;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -26,9 +27,25 @@ public:
     virtual bool unintended(const QKeyEvent *press) const = 0;
     // Whether a mouse press on a button is possibly unintended.
     virtual bool unintended(const QMouseEvent *press) const = 0;
+    // Whether the gate holds fresh key presses back now. The window's
+    // buttons then look not yet ready, and a close request leaves it.
+    virtual bool holding() const = 0;
+
+    // Called whenever holding() changes.
+    void onHoldingChanged(std::function<void()> changed) { m_changed = std::move(changed); }
 
     using Maker = std::unique_ptr<TPressGate> (*)(QWidget *window);
     static void setMaker(Maker maker);
     // The gate of a window, or null.
     static std::unique_ptr<TPressGate> make(QWidget *window);
+
+protected:
+    void holdingChanged() const
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    std::function<void()> m_changed;
 };

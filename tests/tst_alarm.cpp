@@ -462,6 +462,7 @@ void TestAlarm::closingTheAlertBringsTheClockBack()
 {
     arm(14, 30);
     tickAt(QTime(14, 30, 13));
+    QVERIFY(readFirst(form2.get())); // inside the guard a close does nothing
     QVERIFY(form2->close());
     QVERIFY(form2->isHidden());
     QVERIFY(form1->isVisible());

@@ -9,10 +9,12 @@
 #include "programforms.h"
 #include "testmain.h"
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -107,6 +109,30 @@ void perform(const Step &step, QAbstractButton *ok)
 
 Q_DECLARE_METATYPE(Window)
 
+namespace {
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int *count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+} // namespace
+
 class TestGuard : public ProgramForms
 {
     Q_OBJECT
@@ -120,10 +146,15 @@ private slots:
     void presses_data();
     void presses();
     void clockAtStartIsNotGuarded();
+    void closing_data();
+    void closing();
+    void okShowsTheGuard_data();
+    void okShowsTheGuard();
 
 private:
     bool cameUp(QWidget *window);
     void fire();
+    TForm *bringUp(Window window, const QString &script, TButton *&ok, qint64 &start);
 
     int sounds = 0;
 };
@@ -314,6 +345,148 @@ void TestGuard::clockAtStartIsNotGuarded()
     QCOMPARE(QApplication::focusWidget(), form1->Button1);
     QTest::keyClick(form1->Button1, Qt::Key_Return);
     QCOMPARE(form1->Timer1->tag(), 1);
+}
+
+// The alert fired, or the clock brought back by a deliberate Enter on it,
+// then the script's presses; start is the moment it came up on the guard's
+// clock.
+TForm *TestGuard::bringUp(Window window, const QString &script, TButton *&ok, qint64 &start)
+{
+    fire();
+    if (QTest::currentTestFailed() || !cameUp(form2.get()))
+        return nullptr;
+    TForm *form = form2.get();
+    ok = form2->Button1;
+    if (window == Window::Clock) {
+        GuardClock::advance(TInputGuard::KeyGuardMs);
+        QTest::keyClick(form2->Button1, Qt::Key_Return);
+        if (!form2->isHidden() || !cameUp(form1.get()))
+            return nullptr;
+        form = form1.get();
+        ok = form1->Button1;
+    }
+    start = GuardClock::now;
+    for (const Step &step : steps(script)) {
+        GuardClock::now = start + step.at;
+        perform(step, ok);
+    }
+    return form;
+}
+
+// The windows that come up unasked and hold a guard of their own.
+static const QList<std::pair<const char *, Window>> guardedForms{{"alert", Window::Alert},
+                                                                 {"clock", Window::Clock}};
+
+// A close request as the window manager sends it: Alt+F4, or the title
+// bar's close button.
+void TestGuard::closing_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<QString>("script"); // presses before the close
+    QTest::addColumn<int>("at");         // ms after the window came up
+    QTest::addColumn<bool>("closes");
+    for (const auto &[name, window] : guardedForms) {
+        QTest::addRow("%s: at once", name) << window << "" << 0 << false;
+        QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << false;
+        QTest::addRow("%s: at the guard's end", name) << window << "" << 999 << false;
+        QTest::addRow("%s: typing keeps the guard up", name) << window << "900:a" << 1500 << false;
+        QTest::addRow("%s: after the guard", name) << window << "" << 1000 << true;
+        QTest::addRow("%s: a quiet second after typing", name) << window << "900:a" << 1900 << true;
+    }
+}
+
+void TestGuard::closing()
+{
+    QFETCH(Window, window);
+    QFETCH(QString, script);
+    QFETCH(int, at);
+    QFETCH(bool, closes);
+
+    TButton *ok = nullptr;
+    qint64 start = 0;
+    TForm *form = bringUp(window, script, ok, start);
+    QVERIFY(form);
+    GuardClock::now = start + at;
+    // Through the window system, as a window manager's request comes.
+    form->windowHandle()->close();
+    QCoreApplication::processEvents();
+    if (!closes) {
+        // Left as it was: shown, with its OK focused, and the alarm's state
+        // untouched.
+        QVERIFY(form->isVisible());
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QCOMPARE(form2->isVisible(), window == Window::Alert);
+        QCOMPARE(form1->isVisible(), window == Window::Clock);
+        return;
+    }
+    // As before: the alert's close brings the clock back; the clock's
+    // close ends the program (here, hides its last window).
+    QVERIFY(form->isHidden());
+    QCOMPARE(form1->isVisible(), window == Window::Alert);
+    QCOMPARE(form1->Timer1->tag(), 0);
+}
+
+// While presses are held back, OK is drawn exactly as a disabled button,
+// keeps the keyboard focus, and reports itself not enabled; once they
+// count, it looks and reads as usual.
+void TestGuard::okShowsTheGuard_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<QString>("script"); // presses first
+    QTest::addColumn<int>("at");         // then looked at, ms after coming up
+    QTest::addColumn<bool>("held");
+    for (const auto &[name, window] : guardedForms) {
+        QTest::addRow("%s: as it comes up", name) << window << "" << 0 << true;
+        QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << true;
+        QTest::addRow("%s: after a swallowed Enter", name) << window << "300:E" << 310 << true;
+        QTest::addRow("%s: Enters keep it held", name) << window << "300:E 900:E 1800:E" << 2700 << true;
+        QTest::addRow("%s: past the clicks' guard", name) << window << "" << 600 << true;
+        QTest::addRow("%s: after the guard", name) << window << "" << 1000 << false;
+        QTest::addRow("%s: at 2.5 s", name) << window << "" << 2500 << false;
+        QTest::addRow("%s: a quiet second after Enters", name) << window << "300:E 900:E" << 1900 << false;
+    }
+}
+
+void TestGuard::okShowsTheGuard()
+{
+    QFETCH(Window, window);
+    QFETCH(QString, script);
+    QFETCH(int, at);
+    QFETCH(bool, held);
+
+    TButton *ok = nullptr;
+    qint64 start = 0;
+    TForm *form = bringUp(window, script, ok, start);
+    QVERIFY(form);
+    QVERIFY(form->isVisible()); // none of the presses counted
+    // Repaints of OK from here on.
+    int paints = 0;
+    EventCounter counter(QEvent::Paint, &paints);
+    ok->installEventFilter(&counter);
+    GuardClock::now = start + at;
+    // The guard's end is drawn with no input to prompt it.
+    if (!held)
+        QTRY_VERIFY(paints > 0);
+
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ok);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->state().disabled, held);
+    QCOMPARE(accessible->state().focused, true);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("OK"));
+    const QImage look = ok->grab().toImage();
+
+    // A disabled OK, for reference; the focus goes back to it afterwards.
+    ok->setEnabled(false);
+    const QImage disabled = ok->grab().toImage();
+    ok->setEnabled(true);
+    ok->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(look == disabled, held);
+    if (held)
+        return;
+    // And it counts: Enter presses it.
+    QTest::keyClick(ok, Qt::Key_Return);
+    QVERIFY(form->isHidden());
 }
 
 BUDILNIK_TEST_MAIN(TestGuard)

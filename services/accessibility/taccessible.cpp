@@ -3,6 +3,7 @@
 
 #include "taccessible.h"
 
+#include "tbutton.h"
 #include "tform.h"
 
 #include <QAccessibleWidget>
@@ -29,12 +30,59 @@ public:
     }
 };
 
+// A button as Qt's own interface has it, but not enabled while its window's
+// gate holds presses back: a screen reader then tells that it is not ready.
+class ButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ButtonAccessible(TButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    TButton *button() const { return static_cast<TButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QLatin1Char('&'));
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (button()->held())
+            state.disabled = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 QAccessibleInterface *formAccessible(const QString &className, QObject *object)
 {
     // Asked once for each class from the most derived one up: answering for
-    // TForm covers every form.
-    if (className == QLatin1String("TForm") && object && object->isWidgetType())
+    // TForm covers every form, for TButton every button.
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("TForm"))
         return new FormAccessible(static_cast<TForm *>(object));
+    if (className == QLatin1String("TButton"))
+        return new ButtonAccessible(static_cast<TButton *>(object));
     return nullptr;
 }
 } // namespace

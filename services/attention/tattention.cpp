@@ -3,6 +3,7 @@
 
 #include "tattention.h"
 
+#include "locknotice.h"
 #include "tattentionbackend.h"
 #include "tform.h"
 
@@ -53,6 +54,17 @@ void TAttention::keepAbove(QWidget *window, bool on)
     m_backend->keepAbove(window, on);
 }
 
+void TAttention::wakeScreen(const QString &message)
+{
+    m_backend->wakeScreen();
+    LockNotice::instance().alertShown(message);
+}
+
+void TAttention::acknowledged()
+{
+    LockNotice::instance().alertAcknowledged();
+}
+
 void TAttention::follow(TForm *form)
 {
     QObject::connect(form, &TForm::presented, form, [form] {
@@ -88,6 +100,11 @@ void TAttention::Backend::demand(QWidget *window)
 void TAttention::Backend::withdraw(QWidget *)
 {
     // Qt's alert ends by itself once the window is activated.
+}
+
+void TAttention::Backend::wakeScreen()
+{
+    // Without X there is no screen saver to ask but the session's.
 }
 
 void TAttention::Backend::keepAbove(QWidget *window, bool on)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QString;
 class QWidget;
 class TForm;
 
@@ -30,6 +31,17 @@ public:
     // Keeps the window above the others while it is shown, or lets it go
     // back among them.
     void keepAbove(QWidget *window, bool on);
+
+    // An alert has come up for someone who may have stepped away: the
+    // screen saver is reset and the monitor turned on, and the session's
+    // screen saver told of activity. Where it reports itself active (the
+    // screen locked, the window unseen) the message is posted as a
+    // notification, which a lock screen shows, until acknowledged().
+    // Nothing else of the screen saver is touched, nothing inhibited, and
+    // whatever is missing or fails costs nothing.
+    void wakeScreen(const QString &message);
+    // The alert was acknowledged: its notification, if any, is withdrawn.
+    void acknowledged();
 
     // A presented form that the window manager refuses the focus asks for
     // attention; an alert then stays above the active window, which it

@@ -17,6 +17,7 @@ public:
     virtual void demand(QWidget *window);
     virtual void withdraw(QWidget *window);
     virtual void keepAbove(QWidget *window, bool on);
+    virtual void wakeScreen();
 };
 
 // The X11 backend, or null where Qt was built without X.

@@ -86,6 +86,8 @@ std::unique_ptr<TPressGate> TInputGuard::forWindow(QWidget *window)
 TInputGuard::TInputGuard(QWidget *window)
     : m_window(window)
 {
+    m_end.setSingleShot(true);
+    connect(&m_end, &QTimer::timeout, this, &TInputGuard::followHolding);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -105,6 +107,28 @@ void TInputGuard::restart(qint64 at, qint64 keys, qint64 clicks)
 {
     m_keysUntil = std::max(m_keysUntil, at + keys);
     m_clicksUntil = std::max(m_clicksUntil, at + clicks);
+    followHolding();
+}
+
+// Tells a change of holding(), and wakes again when the guard should end:
+// its end moves on with each key press in it. (A test's clock may stand
+// still past the wake; then it waits again for what is left.)
+void TInputGuard::followHolding()
+{
+    const bool held = holding();
+    if (held)
+        m_end.start(int(std::min<qint64>(m_keysUntil - now(), KeyGuardMs)));
+    else
+        m_end.stop();
+    if (held != m_held) {
+        m_held = held;
+        holdingChanged();
+    }
+}
+
+bool TInputGuard::holding() const
+{
+    return now() < m_keysUntil;
 }
 
 bool TInputGuard::unintended(const QKeyEvent *press) const
@@ -142,6 +166,7 @@ bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
         if (m_armed && watched == m_window) {
             m_armed = false;
             m_keysUntil = m_clicksUntil = now();
+            followHolding();
         }
         break;
     default:

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -49,6 +50,8 @@ public:
     // Within the guard, or a held key's repeat.
     bool unintended(const QKeyEvent *press) const override;
     bool unintended(const QMouseEvent *press) const override;
+    // Within the key guard.
+    bool holding() const override;
 
     // A seam for tests only: the guard's clock, milliseconds on a clock that
     // never steps. Null restores the system's monotonic clock.
@@ -62,10 +65,14 @@ private:
     explicit TInputGuard(QWidget *window);
 
     void restart(qint64 now, qint64 keys, qint64 clicks);
+    void followHolding();
 
     QPointer<QWidget> m_window;
     bool m_armed = false;
     bool m_exposed = false;
     qint64 m_keysUntil = 0;
     qint64 m_clicksUntil = 0;
+    bool m_held = false;
+    // Wakes at the guard's end, to tell that it has ended.
+    QTimer m_end;
 };

@@ -787,6 +787,8 @@ class Program:
             else:
                 environment["FAKETIME"] = faketime
         environment.update(env)
+        # A variable given as None is taken away.
+        environment = {k: v for k, v in environment.items() if v is not None}
         self.stdout_path = os.path.join(self.folder, "stdout")
         self.stderr_path = os.path.join(self.folder, "stderr")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:

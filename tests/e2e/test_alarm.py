@@ -204,7 +204,9 @@ class Alarm(unittest.TestCase):
         self.assertTrue(program.stderr().startswith('budilnik: cannot play "tada.wav"'),
                         program.stderr())
 
-        # Closing the alert with its title-bar button brings the clock back.
+        # Closing the alert with its title-bar button brings the clock back,
+        # once past its guard: a close inside it leaves the alert.
+        holds(lambda: self.shown(program) == ["Form2"], 1.5, what="the alert shown")
         self.desktop.close("Form2")
         self.assert_clock_stays(program, wid, alert_maps)
         self.assertIsNone(program.process.poll())

@@ -1,0 +1,113 @@
+// SPDX-FileCopyrightText: 2026 The budilnik authors
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The calls are asynchronous: a slow or stuck service must not hold up the
+// alert. The screen savers are not started for the asking: one that is not
+// running is not locking the screen.
+
+#include "locknotice.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QVariantMap>
+
+namespace {
+const QString FreedesktopSaver = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString FreedesktopSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString GnomeSaver = QStringLiteral("org.gnome.ScreenSaver");
+const QString GnomeSaverPath = QStringLiteral("/org/gnome/ScreenSaver");
+const QString Notifications = QStringLiteral("org.freedesktop.Notifications");
+const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+                  const QString &method, bool autoStart)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setAutoStartService(autoStart);
+    return message;
+}
+} // namespace
+
+LockNotice &LockNotice::instance()
+{
+    static auto *notice = new LockNotice(QCoreApplication::instance());
+    return *notice;
+}
+
+void LockNotice::alertShown(const QString &message)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    ++m_showing;
+    m_shown = true;
+    m_message = message;
+    bus.send(call(FreedesktopSaver, FreedesktopSaverPath, FreedesktopSaver,
+                  QStringLiteral("SimulateUserActivity"), false));
+    askActive(FreedesktopSaver, FreedesktopSaverPath, FreedesktopSaver);
+    askActive(GnomeSaver, GnomeSaverPath, GnomeSaver);
+}
+
+void LockNotice::askActive(const QString &service, const QString &path, const QString &interface)
+{
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
+        call(service, path, interface, QStringLiteral("GetActive"), false)), this);
+    const quint64 showing = m_showing;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
+        answer->deleteLater();
+        const QDBusPendingReply<bool> active = *answer;
+        if (showing == m_showing && m_shown && active.isValid() && active.value())
+            post();
+    });
+}
+
+void LockNotice::post()
+{
+    // Both screen savers may say so; one notification is enough.
+    if (m_posting || m_notification)
+        return;
+    m_posting = true;
+    QDBusMessage notify = call(Notifications, NotificationsPath, Notifications,
+                               QStringLiteral("Notify"), true);
+    const QString name = QGuiApplication::applicationDisplayName();
+    const QString icon = QGuiApplication::desktopFileName();
+    const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
+                            {QStringLiteral("desktop-entry"), icon}};
+    // Name, no earlier notice to replace, icon, summary, body, no actions,
+    // hints, and no expiry: it stays until the alert is acknowledged.
+    notify << name << uint(0) << icon << name << m_message << QStringList() << hints << int(0);
+    auto *watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    const quint64 showing = m_showing;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
+        answer->deleteLater();
+        m_posting = false;
+        const QDBusPendingReply<uint> id = *answer;
+        if (!id.isValid())
+            return;
+        if (showing == m_showing && m_shown)
+            m_notification = id.value();
+        else
+            withdraw(id.value()); // acknowledged while it was being posted
+    });
+}
+
+void LockNotice::alertAcknowledged()
+{
+    m_shown = false;
+    if (m_notification)
+        withdraw(m_notification);
+    m_notification = 0;
+}
+
+void LockNotice::withdraw(uint id)
+{
+    QDBusMessage close = call(Notifications, NotificationsPath, Notifications,
+                              QStringLiteral("CloseNotification"), false);
+    close << id;
+    QDBusConnection::sessionBus().send(close);
+}

@@ -1,0 +1,174 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Wayland desktops headless, each with XWayland for the program: GNOME
+Shell 43 and sway. Each is a Desktop whose X display is its XWayland, so the
+X readers (xwininfo, xprop, xdotool) work as on Xvfb. stop() ends the
+compositor and everything it started."""
+
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from desktop import Desktop, wait_for
+from screensaver import as_unprivileged, unprivileged_folder
+
+
+EXTENSION = "budilnik-tests@budilnik.github.io"
+EXTENSION_JS = """
+const Main = imports.ui.main;
+
+function init() {}
+
+function enable() {
+    if (Main.layoutManager._startingUp)
+        Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
+    else
+        Main.overview.hide();
+}
+
+function disable() {}
+"""
+
+
+class GnomeShell(Desktop):
+    """gnome-shell --wayland --headless with a virtual monitor, in a session
+    bus and a system bus of its own and a private home."""
+
+    def __init__(self, screen="1280x800"):
+        super().__init__(screen=screen)
+
+    def _start(self, screen):
+        root = self.folder.name
+        home, runtime = os.path.join(root, "gnome-home"), os.path.join(root, "gnome-run")
+        for folder in (home, runtime):
+            os.mkdir(folder, 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME",
+                   DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={runtime}/system_bus")
+        # The system bus: gnome-shell asks it for logind, accounts, polkit,
+        # and gets on without their answers.
+        self._processes.start(["dbus-daemon", "--session", "--nofork",
+                               f"--address={env['DBUS_SYSTEM_BUS_ADDRESS']}"], env=env)
+        wait_for(lambda: os.path.exists(f"{runtime}/system_bus"), what="the system bus")
+        # GNOME Shell 43 starts in the overview, where no window has the
+        # focus; an extension of the private home leaves it, as a person
+        # does, once the shell is up. The settings go through dconf on the
+        # shell's own session bus, before the shell reads them.
+        extension = os.path.join(env["XDG_DATA_HOME"], "gnome-shell", "extensions", EXTENSION)
+        os.makedirs(extension)
+        with open(os.path.join(extension, "metadata.json"), "w") as out:
+            json.dump({"uuid": EXTENSION, "name": "budilnik tests", "shell-version": ["43"],
+                       "description": "Leaves the overview at start-up."}, out)
+        with open(os.path.join(extension, "extension.js"), "w") as out:
+            out.write(EXTENSION_JS)
+        self.log = os.path.join(root, "gnome-shell.log")
+        with open(self.log, "w") as out:
+            self.shell = self._processes.start(
+                ["dbus-run-session", "--", "sh", "-c",
+                 f"gsettings set org.gnome.shell enabled-extensions \"['{EXTENSION}']\" && "
+                 "gsettings set org.gnome.shell disable-extension-version-validation true && "
+                 f'exec gnome-shell --wayland --headless --virtual-monitor {screen} '
+                 "--wayland-display=wayland-budilnik"],
+                env=env, stdout=out, stderr=subprocess.STDOUT)
+        number = wait_for(self._x_display, timeout=60, what="XWayland's display",
+                          describe=lambda: self._log(self.log))
+        authority = wait_for(lambda: glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*")),
+                             what="XWayland's authority file")[0]
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, XAUTHORITY=authority)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        wait_for(lambda: self._running() and self.window_manager(), timeout=60,
+                 what="mutter to manage XWayland's screen", describe=lambda: self._log(self.log))
+
+    def _running(self):
+        if self.shell.poll() is not None:
+            raise RuntimeError(f"gnome-shell ended with {self.shell.returncode}: "
+                               f"{self._log(self.log)}")
+        return True
+
+    def _x_display(self):
+        self._running()
+        found = re.search(r"Using public X11 display :(\d+)", self._log(self.log))
+        return found.group(1) if found else None
+
+
+class Sway(Desktop):
+    """sway on its headless backend with XWayland, as an unprivileged user
+    (it refuses root), with the given lines added to its configuration.
+    The X display lets root's clients in, so the program and the X readers
+    run as the test does."""
+
+    def __init__(self, config=""):
+        self.config = config
+        super().__init__()
+
+    def _start(self, screen):
+        self.runtime = unprivileged_folder("budilnik-sway-")
+        config = os.path.join(self.runtime, "config")
+        ready = os.path.join(self.runtime, "display")
+        with open(config, "w") as out:
+            # Started once XWayland's display is named, it writes the name
+            # down and lets root in.
+            out.write("xwayland enable\n"
+                      f"output HEADLESS-1 resolution {screen}\n"
+                      f"exec sh -c 'xhost +si:localuser:root && echo $DISPLAY > {ready}'\n"
+                      + self.config + "\n")
+        os.chmod(config, 0o644)
+        self.sway_env = {"PATH": "/usr/bin:/bin", "HOME": self.runtime,
+                         "XDG_RUNTIME_DIR": self.runtime, "WLR_BACKENDS": "headless",
+                         "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
+        self.log = os.path.join(tempfile.gettempdir(), os.path.basename(self.runtime) + ".log")
+        with open(self.log, "w") as out:
+            self.sway = self._processes.start(as_unprivileged(["sway", "-c", config]),
+                                              env=self.sway_env, stdout=out,
+                                              stderr=subprocess.STDOUT)
+
+        def display():
+            if self.sway.poll() is not None:
+                raise RuntimeError(f"sway ended with {self.sway.returncode}: {self._log(self.log)}")
+            try:
+                with open(ready) as named:
+                    return named.read().strip() or None
+            except FileNotFoundError:
+                return None
+        self.display = wait_for(display, timeout=60, what="sway's XWayland",
+                                describe=lambda: self._log(self.log))
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("XAUTHORITY", None)
+        wait_for(lambda: self.run("xdpyinfo", check=False).returncode == 0,
+                 what=f"display {self.display}")
+
+    def swaymsg(self, *args):
+        socket = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))[0]
+        out = subprocess.run(as_unprivileged(["swaymsg", "-s", socket, *args]),
+                             env=self.sway_env, capture_output=True, text=True, timeout=30,
+                             check=True).stdout
+        return json.loads(out)
+
+    def tree_windows(self):
+        """Every window in sway's tree, as swaymsg -t get_tree gives it."""
+        found = []
+
+        def walk(node):
+            if node.get("type") in ("con", "floating_con") and node.get("window") is not None:
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(self.swaymsg("-t", "get_tree"))
+        return found
+
+    def stop(self):
+        super().stop()
+        if getattr(self, "runtime", None):
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        if getattr(self, "log", None) and os.path.exists(self.log):
+            os.remove(self.log)
