@@ -17,9 +17,8 @@ import tarfile
 import tempfile
 import unittest
 
+from cases import CHIME
 from desktop import OK, Desktop, Program, SoundCapture, digest, wait_for, wav_samples
-
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 
 
 def package():
@@ -102,7 +101,7 @@ class Contents(Unpacked):
                     self.assertEqual((entry.uid, entry.gid), (0, 0))
 
     def test_chime_is_ours(self):
-        with open(self.chime, "rb") as packaged, open(TADA, "rb") as ours:
+        with open(self.chime, "rb") as packaged, open(CHIME, "rb") as ours:
             self.assertEqual(packaged.read(), ours.read())
 
 

@@ -21,10 +21,10 @@ import time
 import unittest
 import wave
 
+from cases import CHIME
 from desktop import OK, Desktop, Program, _Processes, holds, program_under_test, wait_for
 
 BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 SINK = "alarmsink"
 # A gap this long between sounds makes them two plays.
 GAP_SECONDS = 0.1
@@ -228,7 +228,7 @@ class Recording:
 def chime(rate):
     """Our chime's samples at the given rate (linear interpolation), with
     their silent ends left off."""
-    with wave.open(TADA) as wav:
+    with wave.open(CHIME) as wav:
         source_rate = wav.getframerate()
         samples = array.array("h", wav.readframes(wav.getnframes()))
     if rate != source_rate:
@@ -332,7 +332,7 @@ class ThroughASoundServer:
         figures = (f"{self.SERVER.name} at {rate} Hz: heard {len(heard)} frames, "
                    f"expected {len(expected)}")
         print(figures, file=sys.stderr)
-        with wave.open(TADA) as wav:
+        with wave.open(CHIME) as wav:
             if rate == wav.getframerate():
                 # Mixed at the file's own rate: every sample as it is there.
                 self.assertTrue(heard == expected, f"{figures}, not sample for sample")

@@ -15,11 +15,11 @@ import tempfile
 import time
 import unittest
 
-from desktop import (BEFORE_MIDNIGHT, NOON, Accessible, Desktop, Program, SoundCapture, digest,
-                     holds, program_under_test, settled, wait_for, wav_samples)
+from cases import BEFORE_MIDNIGHT, CHIME, NOON
+from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
+                     program_under_test, settled, wait_for, wav_samples)
 
 BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 
 # weston 10 frames an X window with a 6-px border and a 27-px title bar, and
 # puts the frame where the window asked to be. It publishes no frame
@@ -262,7 +262,7 @@ class AlarmThroughXWayland(unittest.TestCase):
                  describe=lambda: f"{self.desktop.client_geometry(alert)}")
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
         wait_for(capture.heard, what="the chime")
-        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
+        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(CHIME))])
         holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
               what="the alert, its chime played once")
 
