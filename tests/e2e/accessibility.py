@@ -41,8 +41,19 @@ class Accessible:
             found += self.nodes(child)
         return found
 
+    def role(self, name):
+        """The role constant of that name: "push button" is ROLE_PUSH_BUTTON.
+        Roles are compared as constants, since their names change: at-spi2-core
+        2.56 calls a push button "button"."""
+        return getattr(self.pyatspi, "ROLE_" + name.upper().replace(" ", "_"))
+
+    def has_role(self, node, name):
+        return node.getRole() == self.role(name)
+
     def find(self, role, name=None, root=None):
-        return [n for n in self.nodes(root) if n.getRoleName() == role
+        """The accessibles below root of the role named (see role())."""
+        role = self.role(role)
+        return [n for n in self.nodes(root) if n.getRole() == role
                 and (name is None or n.name == name)]
 
     def extents(self, node):

@@ -10,7 +10,7 @@ import unittest
 from desktop import Desktop
 from program import OK, Program, program_under_test
 from sound import SoundCapture, digest, wav_samples
-from waiting import DEADLINE, holds, wait_for
+from waiting import DEADLINE, holds, settled, wait_for
 
 # The chime the program plays, as the source tree has it.
 CHIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "tada.wav")
@@ -59,6 +59,11 @@ class AlarmCase(unittest.TestCase):
         self.addCleanup(self.program.stop)
         self.main = self.desktop.window(self.program.pid, "Form1", timeout=timeout)
         self.main_maps = self.desktop.watch_maps(self.main)
+        # Clicked once the window manager has framed and placed it: mutter
+        # 48 frames a window in a process of its own, a moment after it is
+        # mapped, and moves the client area down by the title bar then.
+        settled(lambda: self.desktop.client_geometry(self.main), quiet=0.5,
+                what="the main window's place")
         return self.program, self.main
 
     def state(self):

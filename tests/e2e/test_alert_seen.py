@@ -38,7 +38,11 @@ class AlertTest(AlarmCase):
         return terminal
 
     def alert(self, timeout=20):
-        return self.desktop.window(self.program.pid, "Form2", timeout=timeout)
+        """The alert once shown: mapped, and taken on by the window manager
+        (mutter 48 takes a window on a moment after it is mapped)."""
+        alert = self.desktop.window(self.program.pid, "Form2", timeout=timeout)
+        wait_for(lambda: alert in self.desktop.managed(), what="the alert managed")
+        return alert
 
     def stacked_above(self, window, other):
         """Whether window is stacked above other."""
@@ -78,14 +82,14 @@ class AlertToAssistiveTechnology(AlertTest):
         # As a message box's window is: a screen reader reads an alert's
         # labels as it appears, and skips a filler as layout. Orca reads the
         # description too, so the message is not repeated there.
-        self.assertEqual(window.getRoleName(), "alert")
-        labels = [n.name for n in a11y.nodes(window) if n.getRoleName() == "label"]
+        self.assertTrue(a11y.has_role(window, "alert"), window.getRoleName())
+        labels = [n.name for n in a11y.nodes(window) if a11y.has_role(n, "label")]
         self.assertEqual(labels, [message], "the alert's label keeps the message as its name")
         self.assertNotIn(message, window.description)
         # The clock is no alert, and says nothing of the message.
         main = [w for w in self.windows(a11y) if w.name == "Form1"]
         self.assertEqual(len(main), 1)
-        self.assertNotEqual(main[0].getRoleName(), "alert")
+        self.assertFalse(a11y.has_role(main[0], "alert"))
         self.assertNotIn(message, main[0].description)
 
 

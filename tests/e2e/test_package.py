@@ -52,8 +52,10 @@ class Contents(Unpacked):
 
     def test_depends_on_what_it_links_and_what_it_loads(self):
         depends = self.field("Depends")
-        # Found by dpkg-shlibdeps from what the binary links...
-        self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"}, depends)
+        # Found by dpkg-shlibdeps from what the binary links (Debian 13 renamed
+        # libqt6core6 libqt6core6t64 for its 64-bit time_t)...
+        self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"},
+                             {name.removesuffix("t64") for name in depends})
         # ...and what the program only loads while it runs.
         self.assertLessEqual({"libcanberra0", "qt6-qpa-plugins", "fonts-liberation2",
                               "sound-theme-freedesktop"}, depends)
