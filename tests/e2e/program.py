@@ -4,16 +4,31 @@
 real program run on a desktop under libfaketime."""
 
 import glob
+import locale
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import sysconfig
 import tempfile
 import time
 
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+def multiarch():
+    """The machine's multiarch triplet, x86_64-linux-gnu say: Debian's python
+    knows it, dpkg-architecture tells it where another python runs these."""
+    triplet = sysconfig.get_config_var("MULTIARCH")
+    if not triplet:
+        triplet = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+    return triplet
+
+
+FAKETIME_LIB = f"/usr/lib/{multiarch()}/faketime/libfaketime.so.1"
 APP_ID = "io.github.budilnik.budilnik"
+# The locale the program runs in, as a Russian user's session has it.
+LOCALE = "ru_RU.UTF-8"
 # Points in the main window's client area (at scale 1): the up arrows of the
 # hour and the minute, the message field and OK.
 HOUR_UP = (264, 48)
@@ -72,6 +87,21 @@ def install_copy(program, prefix, build=None, strip=False):
 
 
 
+def assert_locale_installed():
+    """Fails unless the C library can set LOCALE: where it cannot, the program
+    would run in the C locale, quietly on Qt 6.4 (locales-all installs it)."""
+    saved = locale.setlocale(locale.LC_ALL)
+    try:
+        locale.setlocale(locale.LC_ALL, LOCALE)
+        codeset = locale.nl_langinfo(locale.CODESET)
+    except locale.Error as error:
+        raise AssertionError(f"the locale {LOCALE} is not installed: {error}") from None
+    finally:
+        locale.setlocale(locale.LC_ALL, saved)
+    if codeset != "UTF-8":
+        raise AssertionError(f"the locale {LOCALE} has the codeset {codeset}")
+
+
 class Program:
     """The real budilnik on a desktop, in a fresh home and working folder,
     with its clock set by libfaketime. Its standard output and error go to
@@ -96,8 +126,9 @@ class Program:
                                              for n in ("home", "cwd", "run"))
         for folder in (self.home, self.cwd, self.runtime):
             os.mkdir(folder, 0o700)
+        assert_locale_installed()
         environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
-                           LANG="ru_RU.UTF-8", LC_ALL="ru_RU.UTF-8", LANGUAGE="ru")
+                           LANG=LOCALE, LC_ALL=LOCALE, LANGUAGE="ru")
         # Its XDG folders are those of its home, so files_left() sees all
         # it writes.
         for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
