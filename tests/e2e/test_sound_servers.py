@@ -127,8 +127,28 @@ class PipeWire(SoundServer):
         wait_for(lambda: pipewire.poll() is not None
                  or os.path.exists(os.path.join(self.folder, "pipewire-0")),
                  what="pipewire's socket")
+        self.configure_wireplumber()
         self.start("wireplumber", ["wireplumber"])
         self.start("pipewire-pulse", ["pipewire-pulse"])
+
+    def configure_wireplumber(self):
+        """Without seat monitoring: it asks logind, which a chroot or a
+        container lacks, and wireplumber 0.4 then exits ("failed to start
+        systemd logind monitor"). The tests use no Bluetooth, which it is for."""
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "wireplumber")
+        files = {
+            # wireplumber 0.4 (Debian 12)
+            "bluetooth.lua.d/60-no-logind.lua": 'bluez_monitor.properties["with-logind"] = false\n',
+            # wireplumber 0.5 (Debian 13)
+            "wireplumber.conf.d/no-logind.conf":
+                "wireplumber.profiles = {\n  main = {\n    support.logind = disabled\n"
+                "    monitor.bluez.seat-monitoring = disabled\n  }\n}\n",
+        }
+        for name, text in files.items():
+            path = os.path.join(config, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as out:
+                out.write(text)
 
     def _prepare(self):
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
