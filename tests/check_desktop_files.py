@@ -42,7 +42,7 @@ def remarks(output):
     """appstreamcli's remarks, as (level, tag and detail): from
     "W: io.github.budilnik.budilnik:~: url-homepage-missing", say."""
     found = []
-    for line in output.splitlines():
+    for line in (line.strip() for line in output.splitlines()):  # validate-tree indents them
         remark = re.match(r"([EWIP]): [^:]+:[^:]*: (.*)$", line)
         if remark:
             found.append(remark.groups())
