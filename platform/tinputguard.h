@@ -38,7 +38,8 @@ public:
 
     // The window has just been put in front of the person, unasked. The
     // guard starts now, and again when the window system has put it on
-    // the screen, however late that is; hiding the window ends it.
+    // the screen, however late that is; the program hiding the window
+    // ends it.
     void arm(QWidget *window);
 
     // Whether a key press that would press a button is possibly unintended:
