@@ -1,30 +1,20 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What the alarm tests share: the clock settings they start and step to,
-our chime, and AlarmCase, a test of the program on a desktop of its own
-that arms the alarm and sees the clock come back."""
+"""What the alarm tests share: the clock settings they start and step to
+(from program), our chime, and AlarmCase, a test of the program on a
+desktop of its own that arms the alarm and sees the clock come back."""
 
 import os
 import unittest
 
 from desktop import Desktop
-from program import OK, Program, program_under_test
+from program import (BEFORE_MIDNIGHT, HALF_A_MINUTE_BEFORE_MIDNIGHT, NOON, OK,  # noqa: F401
+                     THREE_SECONDS_BEFORE_MIDNIGHT, Program, program_under_test)
 from sound import SoundCapture, digest, wav_samples
 from waiting import DEADLINE, holds, settled, wait_for
 
 # The chime the program plays, as the source tree has it.
 CHIME = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "tada.wav")
-
-# Clock settings for an alarm of 0:00 (OK with nothing pressed): armed at
-# noon, hours before it however slowly the machine gets there, then the
-# clock set to just before it (Program(clock_file=True), set_clock), so
-# that its minute comes as the clock runs.
-NOON = "@2026-12-17 12:00:00"
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
-# Armed half a minute before, for a test that readies the desktop before
-# the clock is stepped to three seconds before the alarm.
-HALF_A_MINUTE_BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
-THREE_SECONDS_BEFORE_MIDNIGHT = "@2026-12-17 23:59:57"
 
 # Two armed periods and a little more: a re-armed alarm would have fired.
 TWO_PERIODS = 7.0

@@ -23,7 +23,8 @@ from waiting import DEADLINE, wait_for
 # Names for the tests, from one place.
 from accessibility import Accessible  # noqa: F401
 from processes import _group_members, _wait_for_group  # noqa: F401
-from program import (APP_ID, FAKETIME_LIB, HOUR_UP, MESSAGE_FIELD, MINUTE_UP, OK,  # noqa: F401
+from program import (APP_ID, BEFORE_MIDNIGHT, FAKETIME_LIB, HALF_A_MINUTE_BEFORE_MIDNIGHT,  # noqa
+                     HOUR_UP, MESSAGE_FIELD, MINUTE_UP, NOON, OK, THREE_SECONDS_BEFORE_MIDNIGHT,
                      Program, install_build, install_copy, path_argument, program_under_test)
 from sound import (SoundCapture, alsa_base, alsa_config, digest, wav_data_size,  # noqa: F401
                    wav_samples)

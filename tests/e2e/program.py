@@ -29,6 +29,17 @@ FAKETIME_LIB = f"/usr/lib/{multiarch()}/faketime/libfaketime.so.1"
 APP_ID = "io.github.budilnik.budilnik"
 # The locale the program runs in, as a Russian user's session has it.
 LOCALE = "ru_RU.UTF-8"
+# Clock settings for an alarm of 0:00 (OK with nothing pressed): armed at
+# noon, hours before it however slowly the machine gets there, then the
+# clock set to just before it (Program(clock_file=True), set_clock), so
+# that its minute comes as the clock runs.
+NOON = "@2026-12-17 12:00:00"
+BEFORE_MIDNIGHT = "@2026-12-17 23:59:58"
+# Armed half a minute before, for a test that readies the desktop before
+# the clock is stepped to three seconds before the alarm.
+HALF_A_MINUTE_BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
+THREE_SECONDS_BEFORE_MIDNIGHT = "@2026-12-17 23:59:57"
+
 # Points in the main window's client area (at scale 1): the up arrows of the
 # hour and the minute, the message field and OK.
 HOUR_UP = (264, 48)
