@@ -19,7 +19,8 @@ hidden=$( (dpkg -L qt6-base-dev | grep -E '/(QtTest|Qt6Test[^/]*|libQt6Test\.so.
            dpkg -L libqt6test6 | grep '\.so'
            ls -d /usr/bin/python3* /usr/local/bin/python3* 2>/dev/null) | sort -u)
 
-unshare $user --mount --propagation private sh -eu -c '
+# Hides the paths given and builds, in a mount namespace of its own.
+check='
     work=$1 repo=$2; shift 2
     # The search path of a package build, without Pythons of the user.
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
@@ -45,5 +46,24 @@ unshare $user --mount --propagation private sh -eu -c '
     fi
     echo "with the tests, as it should, the configure fails:"
     grep -A4 "CMake Error" "$work/log-with-tests" | sed "s/^/  | /"
-' check "$work" "$repo" $hidden
+'
+if mountpoint -q /; then
+    unshare $user --mount --propagation private sh -eu -c "$check" check "$work" "$repo" $hidden
+else
+    # A plain chroot, as of sbuild or pbuilder: / is a folder of the
+    # machine's root, not a mount, so its propagation cannot be made
+    # private. The check runs in a copy of the tree mounted in a private
+    # tmpfs instead, so nothing it mounts reaches the machine.
+    mkdir "$work/private"
+    mount -t tmpfs -o mode=700 budilnik-no-tests "$work/private"
+    trap 'umount -l "$work/private"; rm -rf "$work"' EXIT
+    mount --make-private "$work/private"
+    unshare --mount --propagation unchanged sh -eu -c '
+        private=$1; shift
+        mkdir "$private/root"
+        mount --rbind / "$private/root"
+        mount --make-rprivate "$private/root"
+        exec chroot "$private/root" "$@"' sh "$work/private" \
+        sh -eu -c "$check" check "$work" "$repo" $hidden
+fi
 ls -l "$work/root/usr/bin/budilnik"

@@ -2,26 +2,45 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Tries a commit as a new user would on a fresh Debian 12: a minimal
-# bookworm (debootstrap --variant=minbase) with only git, make and
+# Tries a commit as a new user would on a fresh Debian 12 or 13: a minimal
+# bookworm or trixie (debootstrap --variant=minbase) with only git, make and
 # ca-certificates added, a clone, then make package, make run and make test,
-# each installing what it needs itself. Prints how long each took and which
-# packages each installed.   sudo scripts/check-fresh-debian.sh [COMMIT]
+# each installing what it needs itself, with warnings as errors, as CI
+# builds. Prints how long each took and which packages each installed.
+#   sudo scripts/check-fresh-debian.sh [--suite bookworm|trixie] [COMMIT]
 #
 # The Debian mirror is the one this machine's apt uses (MIRROR=URL to choose
 # another). make run gets an Xvfb of this machine, reached through its
 # abstract socket; the window must come up, then the program is stopped.
 # Everything runs in a mount namespace of its own, so nothing mounted for the
-# chroot outlives the script, even when it is killed.
+# chroot outlives the script, even when it is killed. What the script itself
+# needs of this machine (debootstrap, Xvfb, xdotool) it installs if missing.
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
+suite=bookworm
+if [ "${1:-}" = --suite ]; then
+    suite=${2:?}; shift 2
+fi
+case $suite in
+    bookworm) release="Debian 12" ;;
+    trixie) release="Debian 13" ;;
+    *) echo "$0: --suite is bookworm or trixie" >&2; exit 2 ;;
+esac
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap and chroot need root" >&2; exit 2; }
-for tool in debootstrap unshare Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 2; }
+missing=""
+for tool in debootstrap:debootstrap Xvfb:xvfb xdotool:xdotool; do
+    command -v "${tool%%:*}" >/dev/null || missing="$missing ${tool#*:}"
 done
+if [ -n "$missing" ]; then
+    echo "installing on this machine:$missing"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
+command -v unshare >/dev/null || { echo "$0: needs unshare" >&2; exit 2; }
 
-# The first URI apt reads bookworm's main from, in either sources format.
+# The first URI apt reads bookworm's main from, in either sources format:
+# the same archive has trixie.
 host_mirror() {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
         awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) break
@@ -57,9 +76,9 @@ now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 
 echo "commit $commit"
-echo "debootstrap --variant=minbase bookworm, with git, make and ca-certificates"
+echo "debootstrap --variant=minbase $suite, with git, make and ca-certificates"
 start=$(now)
-debootstrap --variant=minbase --include=git,make,ca-certificates bookworm "$root" "$mirror" \
+debootstrap --variant=minbase --include=git,make,ca-certificates "$suite" "$root" "$mirror" \
     >"$log.debootstrap" 2>&1 || { tail -n 30 "$log.debootstrap" >&2; exit 1; }
 echo "  $(seconds "$start" "$(now)") s, $(chroot "$root" dpkg-query -W | wc -l) packages"
 # No services start inside the chroot.
@@ -114,7 +133,7 @@ on -t tmpfs -o mode=755 run "$root/run"
 
 in_chroot() {
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        TERM=dumb sh -c 'cd /root/budilnik && exec "$@"' sh "$@"
+        TERM=dumb CI=true sh -c 'cd /root/budilnik && exec "$@"' sh "$@"
 }
 now() { date +%s.%N; }
 packages() { chroot "$root" dpkg-query -W -f '${binary:Package}\n' | sort; }
@@ -186,5 +205,5 @@ if [ -n "${KEEP_LOGS:-}" ]; then
     mkdir -p "$KEEP_LOGS"
     cp "$results"/log.* "$results"/installed.* "$KEEP_LOGS"/
 fi
-if [ $status -eq 0 ]; then echo "fresh Debian 12: all passed"; else echo "fresh Debian 12: FAILED"; fi
+if [ $status -eq 0 ]; then echo "fresh $release: all passed"; else echo "fresh $release: FAILED"; fi
 exit $status

@@ -93,14 +93,14 @@ class Data(Broken):
         # A remark of the lowest level, which appstreamcli itself lets pass.
         edit(metainfo, "at the set minute</summary>", "at the set minute.</summary>")
         result = self.desktop_files(SOURCE, build,
-                                    "Sources.test_metainfo_validates_pedantically_without_a_remark")
+                                    "Sources.test_metainfo_validates_pedantically_with_no_remark_but_the_homepage")
         self.assertFailsFor(result, "summary-has-dot-suffix")
 
     def test_installed_tree_check_fails_on_a_launchable_with_no_entry(self):
         prefix = self.installed()
         os.remove(os.path.join(prefix, "share", "applications", APP_ID + ".desktop"))
         result = self.desktop_files(SOURCE, BUILD,
-                                    "Installed.test_tree_validates_pedantically_without_a_remark",
+                                    "Installed.test_tree_validates_pedantically_with_no_remark_but_the_homepage",
                                     env=dict(os.environ, BUDILNIK_INSTALLED_PREFIX=prefix))
         self.assertFailsFor(result, "desktop-file-not-found")
 
@@ -120,6 +120,7 @@ class Package(Broken):
     def setUp(self):
         super().setUp()
         (deb,) = glob.glob(os.path.join(os.environ["BUDILNIK_PACKAGE_DIR"], "*.deb"))
+        self.deb_name = os.path.basename(deb)
         self.tree = os.path.join(self.scratch, "tree")
         subprocess.run(["dpkg-deb", "-R", deb, self.tree], check=True)
         self.broken = os.path.join(self.scratch, "broken")
@@ -127,13 +128,13 @@ class Package(Broken):
 
     def repack(self):
         subprocess.run(["dpkg-deb", "--root-owner-group", "-b", self.tree,
-                        os.path.join(self.broken, "budilnik_0.1_amd64.deb")],
+                        os.path.join(self.broken, self.deb_name)],
                        check=True, capture_output=True)
 
     def test_lintian_fails_on_a_package_with_no_copyright(self):
         os.remove(os.path.join(self.tree, "usr", "share", "doc", "budilnik", "copyright"))
         self.repack()
-        self.assertFailsFor(run("sh", os.path.join(TESTS, "lintian.sh"), self.broken),
+        self.assertFailsFor(run(sys.executable, os.path.join(TESTS, "check_lintian.py"), self.broken),
                             "no-copyright-file")
 
     def test_contents_check_fails_on_a_dependency_left_out(self):

@@ -9,6 +9,7 @@ it is instead of a fresh install of BUILD-DIR."""
 
 import configparser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,44 @@ def run(*argv, env=None):
     return subprocess.run(argv, capture_output=True, text=True, env=env)
 
 
+def appstream_version():
+    out = run("appstreamcli", "--version").stdout
+    return tuple(int(v) for v in re.search(r"(\d+)\.(\d+)", out).groups())
+
+
+def allowed_remarks():
+    """The remarks appstreamcli may make on our metainfo. The project has no
+    homepage yet, and AppStream 1.0 warns of that: the one known gap, which
+    the README names. AppStream before 1.0 does not know <developer>, which
+    1.0 asks for in place of <developer_name>, and only notes it."""
+    allowed = {("W", "url-homepage-missing")}
+    if appstream_version() < (1, 0):
+        allowed.add(("I", "unknown-tag developer"))
+    return allowed
+
+
+def remarks(output):
+    """appstreamcli's remarks, as (level, tag and detail): from
+    "W: io.github.budilnik.budilnik:~: url-homepage-missing", say."""
+    found = []
+    for line in (line.strip() for line in output.splitlines()):  # validate-tree indents them
+        remark = re.match(r"([EWIP]): [^:]+:[^:]*: (.*)$", line)
+        if remark:
+            found.append(remark.groups())
+        elif line[:2] in ("E:", "W:", "I:", "P:"):
+            found.append((line[0], line))
+    return found
+
+
+def validation_passes(test, result):
+    """appstreamcli found nothing but what allowed_remarks() allows, and
+    failed, if at all, for a warning allowed."""
+    found = remarks(result.stdout)
+    test.assertLessEqual(set(found), allowed_remarks(), result.stdout)
+    if result.returncode != 0:
+        test.assertIn("W", {level for level, _ in found}, result.stdout)
+
+
 def desktop_entry(path):
     entry = configparser.ConfigParser(interpolation=None)
     entry.optionxform = str
@@ -37,12 +76,10 @@ class Sources(unittest.TestCase):
             result = run("desktop-file-validate", entry)
             self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""), entry)
 
-    def test_metainfo_validates_pedantically_without_a_remark(self):
+    def test_metainfo_validates_pedantically_with_no_remark_but_the_homepage(self):
         metainfo = os.path.join(BUILD, "data", "io.github.budilnik.budilnik.metainfo.xml")
         result = run("appstreamcli", "validate", "--pedantic", "--no-net", "--no-color", metainfo)
-        self.assertEqual(result.returncode, 0, result.stdout)
-        remarks = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
-        self.assertEqual(remarks, [])
+        validation_passes(self, result)
 
     def test_icons_are_their_drawings_rendered(self):
         # An edited drawing needs scripts/make-icons.sh run again.
@@ -80,12 +117,11 @@ class Installed(unittest.TestCase):
         if cls.folder:
             cls.folder.cleanup()
 
-    def test_tree_validates_pedantically_without_a_remark(self):
+    def test_tree_validates_pedantically_with_no_remark_but_the_homepage(self):
         # Finds, among others, a launchable with no desktop entry of that name.
         result = run("appstreamcli", "validate-tree", "--pedantic", "--no-net", "--no-color",
                      self.prefix)
-        self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertEqual(result.stdout.strip(), "✔ Validation was successful.")
+        validation_passes(self, result)
 
     def test_one_id_names_entry_metainfo_and_icons(self):
         metainfo_folder = os.path.join(self.share, "metainfo")

@@ -16,3 +16,15 @@
         TestObject test;                        \
         return QTest::qExec(&test, argc, argv); \
     }
+
+// QTRY_VERIFY, QTRY_VERIFY2 and QTRY_COMPARE, waiting up to 5 s: Qt 6.8's own narrow a
+// std::chrono count to int inside the macro, which -Wconversion rejects.
+#define BUDILNIK_TRY_VERIFY(expr)                                \
+    QVERIFY2(QTest::qWaitFor([&] { return bool(expr); }), #expr)
+#define BUDILNIK_TRY_VERIFY2(expr, message)                      \
+    QVERIFY2(QTest::qWaitFor([&] { return bool(expr); }), message)
+#define BUDILNIK_TRY_COMPARE(actual, expected)                              \
+    do {                                                                    \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); });      \
+        QCOMPARE(actual, expected);                                         \
+    } while (false)

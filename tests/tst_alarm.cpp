@@ -243,7 +243,7 @@ void TestAlarm::clockJumps_data()
     const auto spring = [berlin](int h, int m, int s) {
         return QDateTime(QDate(2026, 3, 29), QTime(h, m, s), berlin);
     };
-    const QDateTime autumnStep = QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC).toTimeZone(berlin);
+    const QDateTime autumnStep = QDateTime(QDate(2026, 10, 25), QTime(1, 0), QTimeZone::utc()).toTimeZone(berlin);
     const auto autumn = [autumnStep](int secondsFromStep) { return autumnStep.addSecs(secondsFromStep); };
 
     QTest::newRow("normal") << at(7, 0, 10) << QTime(7, 2)

@@ -207,7 +207,7 @@ void TestComponents::timerRestartsOnlyForANewInterval()
     QCOMPARE(timer.interval(), 1000);
     QVERIFY(timer.enabled() && inner->isActive());
     // However late the wait ends, and even if the timer has fired meanwhile.
-    QTRY_VERIFY(inner->remainingTime() <= 900);
+    BUDILNIK_TRY_VERIFY(inner->remainingTime() <= 900);
     const int before = inner->remainingTime();
 
     timer.setInterval(1000);
@@ -533,7 +533,7 @@ void TestComponents::heldEnterActsInOneWindow()
     sendKeys(Qt::Key_Return, QStringLiteral("P"));
     QCOMPARE(firstSpy.count(), 1);
     QVERIFY(QTest::qWaitForWindowActive(&forms.second));
-    QTRY_COMPARE(QApplication::focusWidget(), forms.secondButton);
+    BUDILNIK_TRY_COMPARE(QApplication::focusWidget(), forms.secondButton);
     // Past the guard of the window just shown: only the repeats are left.
     GuardClock::advance(TInputGuard::KeyGuardMs);
     sendKeys(Qt::Key_Return, QStringLiteral("rprprpR"));
@@ -604,8 +604,8 @@ void TestComponents::editPastesOneLine_data()
     QTest::newRow("LF") << "встать\nи петь" << "встать и петь";
     QTest::newRow("CR LF is one break") << "one\r\ntwo\r\nthree" << "one two three";
     QTest::newRow("lone CR") << "one\rtwo" << "one two";
-    QTest::newRow("line and paragraph separators") << u"a\u2028b\u2029c"_qs << "a b c";
-    QTest::newRow("next line, vertical tab, form feed") << u"a\u0085b\vc\fd"_qs << "a b c d";
+    QTest::newRow("line and paragraph separators") << QStringLiteral("a\u2028b\u2029c") << "a b c";
+    QTest::newRow("next line, vertical tab, form feed") << QStringLiteral("a\u0085b\vc\fd") << "a b c d";
     QTest::newRow("an empty line is two breaks") << "first\n\nsecond" << "first  second";
     QTest::newRow("CR LF then LF") << "first\r\n\nsecond" << "first  second";
     QTest::newRow("LF CR is two breaks") << "first\n\rsecond" << "first  second";
@@ -672,7 +672,7 @@ void TestComponents::editTakesOneLineEveryWay()
     QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(edit, &menuEvent);
     QMenu *menu = nullptr;
-    QTRY_VERIFY((menu = edit->findChild<QMenu *>()));
+    BUDILNIK_TRY_VERIFY((menu = edit->findChild<QMenu *>()));
     const QList<QAction *> actions = menu->actions();
     const auto pasteAction = std::find_if(actions.cbegin(), actions.cend(), [](const QAction *action) {
         return action->text().startsWith(QStringLiteral("&Paste"));
@@ -959,8 +959,8 @@ void TestComponents::formStaysOnItsScreen()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // The frame is known: the client area has shrunk to fit the outer size.
-    QTRY_VERIFY(form.frameGeometry() != form.geometry());
-    QTRY_COMPARE(form.frameGeometry(), QRect(expected, outer));
+    BUDILNIK_TRY_VERIFY(form.frameGeometry() != form.geometry());
+    BUDILNIK_TRY_COMPARE(form.frameGeometry(), QRect(expected, outer));
     QTest::qWait(200);
     QCOMPARE(form.frameGeometry(), QRect(expected, outer));
     QCOMPARE(QPoint(form.left(), form.top()), place); // the design is kept
@@ -976,7 +976,7 @@ void TestComponents::formShownAgainStaysOnItsScreen()
     form.setTop(155);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTRY_COMPARE(form.frameGeometry(), QRect(735, 155, 308, 137));
+    BUDILNIK_TRY_COMPARE(form.frameGeometry(), QRect(735, 155, 308, 137));
 
     // Moved by the user and shown again: it stays where they left it...
     form.move(900, 400);
@@ -989,7 +989,7 @@ void TestComponents::formShownAgainStaysOnItsScreen()
     form.hide();
     form.move(1200, 400);
     form.show();
-    QTRY_COMPARE(form.frameGeometry(), QRect(972, 400, 308, 137));
+    BUDILNIK_TRY_COMPARE(form.frameGeometry(), QRect(972, 400, 308, 137));
 }
 
 void TestComponents::formAccessibleRole_data()
@@ -1040,7 +1040,7 @@ void TestComponents::alertRefusedTheFocusStaysAbove()
     alert.present();
     used.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&used));
-    QTRY_VERIFY(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    BUDILNIK_TRY_VERIFY(alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(alert.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 
     alert.hide();

@@ -32,7 +32,8 @@ struct Step
     qint64 at;   // ms after the window came up
     QChar input; // E Enter, S Space, C a click on OK, p a repeat of the
                  // held Enter, x the same as X may leave it (unmarked),
-                 // R the held Enter let go, anything else a typed letter
+                 // R the held Enter let go, F the window manager framing
+                 // the window anew, anything else a typed letter
 };
 
 // "999:E 1999:S" as steps.
@@ -100,6 +101,16 @@ void perform(const Step &step, QAbstractButton *ok)
     case u'R':
         sendKey(focus, QEvent::KeyRelease, Qt::Key_Return, false, time);
         break;
+    case u'F': {
+        // mutter 48 reparents a mapped window into its frame: X unmaps
+        // and maps it, and Qt tells the window, still shown to the
+        // program, that it was hidden and shown.
+        QHideEvent hide;
+        QApplication::sendEvent(ok->window(), &hide);
+        QShowEvent show;
+        QApplication::sendEvent(ok->window(), &show);
+        break;
+    }
     default:
         QTest::keyClick(focus, step.input.toLatin1());
         break;
@@ -226,6 +237,7 @@ void TestGuard::presses_data()
         QTest::addRow("%s: typing starts late in the guard", name) << window << "900:a 1899:E 2899:S" << 0;
         QTest::addRow("%s: click inside the guard", name) << window << "0:C 499:C 500:C" << 0;
         QTest::addRow("%s: click just after the guard", name) << window << "500:C" << 0;
+        QTest::addRow("%s: framed anew inside the guard", name) << window << "100:F 999:E 1999:E" << 0;
         QTest::addRow("%s: click in the typing", name) << window << typing(0, 2000) + "2499:C 2500:C" << 0;
     }
     for (const auto &[name, window] : windows) {
@@ -466,7 +478,7 @@ void TestGuard::okShowsTheGuard()
     GuardClock::now = start + at;
     // The guard's end is drawn with no input to prompt it.
     if (!held)
-        QTRY_VERIFY(paints > 0);
+        BUDILNIK_TRY_VERIFY(paints > 0);
 
     QCOMPARE(QApplication::focusWidget(), ok);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ok);

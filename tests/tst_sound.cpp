@@ -453,13 +453,13 @@ void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
     const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + rest));
     QCOMPARE(program.request("tada.wav"), 0);
     // One line, on its own and whole.
-    QTRY_COMPARE(program.errors().size(), 1);
+    BUDILNIK_TRY_COMPARE(program.errors().size(), 1);
     QVERIFY2(line.match(program.errors().first()).hasMatch(), qPrintable(program.errors().first()));
 
     if (library == "system") {
         // Still no device: tried, and reported, again.
         QCOMPARE(program.request("tada.wav"), 0);
-        QTRY_COMPARE(program.errors().size(), 2);
+        BUDILNIK_TRY_COMPARE(program.errors().size(), 2);
         QVERIFY2(line.match(program.errors().last()).hasMatch(), qPrintable(program.errors().last()));
     } else {
         // The sound system is back: the next alarm is heard, through a
@@ -486,7 +486,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
 
     // No chime, no theme either: one line, and nothing asked of libcanberra.
     QCOMPARE(program.request("tada.wav"), 0);
-    QTRY_COMPARE(program.errors().size(), 1);
+    BUDILNIK_TRY_COMPARE(program.errors().size(), 1);
     QCOMPARE(program.errors().last(), CannotPlay + "it is not in " + program.sounds()
                                           + ", and the sound theme has no \"alarm-clock-elapsed\" either");
     QCOMPARE(program.plays().size(), 0);
@@ -495,7 +495,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     // theme lookup to do.
     QVERIFY(program.installThemeSound());
     QCOMPARE(program.request("tada.wav"), 1);
-    QTRY_COMPARE(program.errors().size(), 2);
+    BUDILNIK_TRY_COMPARE(program.errors().size(), 2);
     QCOMPARE(program.errors().last(), "budilnik: no \"tada.wav\" in " + program.sounds()
                                           + ", playing the sound theme's \"alarm-clock-elapsed\" instead");
     QCOMPARE(program.plays().size(), 1);

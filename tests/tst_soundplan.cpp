@@ -260,7 +260,7 @@ void TestSoundPlan::eachRequestWalksThePlan()
     QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line.arg(SoundPlayer::soundFolder())});
     // Every child is gone, the hung ones killed.
     for (const qint64 pid : pids())
-        QTRY_VERIFY2(kill(pid_t(pid), 0) != 0, qPrintable(QString::number(pid)));
+        BUDILNIK_TRY_VERIFY2(kill(pid_t(pid), 0) != 0, qPrintable(QString::number(pid)));
 }
 
 void TestSoundPlan::everyRequestStartsFromTheTop()
@@ -279,14 +279,14 @@ void TestSoundPlan::aNewRequestEndsTheChildBefore()
     qputenv("FAKE_CHIME_OUTCOMES", "stall played");
     QSignalSpy finished(&SoundPlayer::instance(), &SoundPlayer::finished);
     SoundPlayer::instance().play("tada.wav");
-    QTRY_COMPARE(pids().size(), 1);
+    BUDILNIK_TRY_COMPARE(pids().size(), 1);
     const qint64 first = pids().first();
     SoundPlayer::instance().play("tada.wav");
     // The first request ends unheard and says nothing; its child is killed.
-    QTRY_COMPARE(finished.size(), 2);
+    BUDILNIK_TRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0).first().toBool(), false);
     QCOMPARE(finished.at(1).first().toBool(), true);
-    QTRY_VERIFY(kill(pid_t(first), 0) != 0);
+    BUDILNIK_TRY_VERIFY(kill(pid_t(first), 0) != 0);
     QCOMPARE(runs(), QStringList({"default chime", "default chime"}));
     QCOMPARE(errors.text(), QStringList());
 }

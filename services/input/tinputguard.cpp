@@ -163,7 +163,10 @@ bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::Hide:
         // Gone, by a deliberate press or otherwise: its guard goes with it.
-        if (m_armed && watched == m_window) {
+        // Not when the window system alone unmapped it, and the program
+        // still shows it: mutter 48 reparents a window into its frame after
+        // it is mapped, which X does by unmapping and mapping it again.
+        if (m_armed && watched == m_window && m_window->isHidden()) {
             m_armed = false;
             m_keysUntil = m_clicksUntil = now();
             followHolding();

@@ -15,17 +15,12 @@ import struct
 import sys
 import tempfile
 import time
-import unittest
 
-from desktop import (BEFORE_MIDNIGHT, HOUR_UP, MINUTE_UP, NOON, OK, Accessible, Desktop,
-                     Program, SoundCapture, alsa_config, digest, holds, install_copy,
-                     program_under_test, wait_for, wav_samples)
+from cases import BEFORE_MIDNIGHT, CHIME, NOON, AlarmCase, main
+from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, alsa_config, digest, holds,
+                     install_copy, wait_for, wav_samples)
 
-BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 THEME_ALARM = "/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"
-# Two armed periods and a little more: a re-armed alarm would have fired.
-TWO_PERIODS = 7.0
 # The tests arm the alarm while it is hours away, however slowly the machine
 # gets there, check that nothing happens, and then set the clock to just
 # before it: its minute comes as the clock runs.
@@ -51,70 +46,30 @@ def vorbis_pcm_size(path):
     return frames * channels * 2
 
 
-class Alarm(unittest.TestCase):
+class Alarm(AlarmCase):
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory()
         self.addCleanup(self.scratch.cleanup)
 
-    def start(self, faketime, env, binary=None, clock_file=False):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.stop)
-        program = Program(self.desktop, binary or BINARY, faketime=faketime, env=env,
-                          clock_file=clock_file)
-        self.addCleanup(program.stop)
-        wid = self.desktop.window(program.pid, "Form1")
-        self.main_maps = self.desktop.watch_maps(wid)
+    def start(self, faketime, env=None, binary=None, clock_file=False):
+        program, wid = super().start(faketime, env, binary, clock_file)
         return program, wid, Accessible(program.pid)
 
-    def capture(self):
-        capture = SoundCapture()
-        self.addCleanup(capture.stop)
-        return capture
-
-    def shown(self, program):
-        return self.desktop.shown(program.pid)
-
-    def state(self, program, capture):
-        """What a person would see and hear: the windows shown, the plays."""
-        return self.shown(program), capture.count() if capture else None
-
-    def describe(self, program, capture):
-        return lambda: f"shown, plays: {self.state(program, capture)}"
-
-    def assert_armed(self, program, capture=None, seconds=4.0):
+    def assert_armed(self, seconds=4.0):
         """Nothing is shown, and nothing heard, for an armed period and more."""
-        expected = ([], 0 if capture else None)
-        describe = self.describe(program, capture)
-        wait_for(lambda: self.state(program, capture) == expected, what="every window hidden",
-                 describe=describe)
-        holds(lambda: self.state(program, capture) == expected, seconds,
-              what="the armed state", describe=describe)
+        expected = ([], 0 if self.sound else None)
+        wait_for(lambda: self.state() == expected, what="every window hidden",
+                 describe=self.describe)
+        holds(lambda: self.state() == expected, seconds, what="the armed state",
+              describe=self.describe)
 
     def alert(self, program):
         alert = self.desktop.window(program.pid, "Form2")
-        self.assertEqual(self.shown(program), ["Form2"])
+        self.assertEqual(self.desktop.shown(program.pid), ["Form2"])
         return alert, self.desktop.watch_maps(alert)
 
-    def assert_chime_played(self, capture):
-        """Played once and whole: the captured samples are exactly our chime's."""
-        wait_for(capture.heard, what="the chime")
-        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
-
-    def assert_clock_stays(self, program, wid, alert_maps, capture=None, plays=1):
-        """After an acknowledgement: the main window, and only it, is back
-        and stays, the alert was shown once, the sound played `plays` times."""
-        expected = (["Form1"], plays if capture else None)
-        describe = self.describe(program, capture)
-        wait_for(lambda: self.state(program, capture) == expected, what="the clock back alone",
-                 describe=describe)
-        self.assertEqual(self.desktop.windows(program.pid, "Form1"), [wid])
-        holds(lambda: self.state(program, capture) == expected, TWO_PERIODS,
-              what="the clock shown alone, nothing played again", describe=describe)
-        self.assertEqual(self.main_maps.count(), 1, "the main window's showings")
-        self.assertEqual(alert_maps.count(), 0, "the alert's showings after the first")
-
     def test_alarm_with_message_and_sound(self):
-        capture = self.capture()
+        capture = self.listen()
         program, wid, a11y = self.start("@2026-12-18 07:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=45)
@@ -124,7 +79,7 @@ class Alarm(unittest.TestCase):
         message = "Пора <b>вставать</b>"
         self.desktop.type_message(wid, message)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, capture)
+        self.assert_armed()
         # Nothing of the sound stack is loaded before the first sound.
         self.assertFalse(program.loaded("libcanberra"))
 
@@ -136,14 +91,14 @@ class Alarm(unittest.TestCase):
                  describe=lambda: f"at {self.desktop.outer_geometry(alert)}")
         wait_for(lambda: a11y.find("label", message), what="the message as typed")
 
-        self.assert_chime_played(capture)
+        self.assert_chime_played()
         # It played in a process of its own: the sound stack is not loaded
         # into the program, not even after the sound.
         for library in ("libcanberra", "libpulse", "libasound"):
             self.assertFalse(program.loaded(library), library)
 
         self.desktop.key(alert, "Return")
-        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.assert_clock_stays(alert_maps)
         # The alarm panel keeps the time, and the clock is up to date.
         self.assertTrue(a11y.find("label", "07"))
         minute = wait_for(lambda: a11y.find("label", "45"), what="the clock")
@@ -153,28 +108,28 @@ class Alarm(unittest.TestCase):
         # A finger resting on Enter: the key repeats after the alert is gone,
         # onto the main window, whose OK must not arm the alarm again (it is
         # still the alarm minute, so it would fire 3 s later).
-        capture = self.capture()
+        capture = self.listen()
         program, wid, _ = self.start(NOON, capture.env, clock_file=True)
         self.desktop.click(wid, *OK)  # nothing pressed: 0:00
-        self.assert_armed(program, capture)
+        self.assert_armed()
         program.set_clock(BEFORE_MIDNIGHT)
         alert, alert_maps = self.alert(program)
-        self.assert_chime_played(capture)
+        self.assert_chime_played()
 
         self.desktop.hold(alert, "Return", 1.5)
-        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.assert_clock_stays(alert_maps)
 
     def test_alarm_minute_jumped_over(self):
         # A laptop closed before its alarm and opened well after it: the
         # clock steps over the alarm minute while the program is armed.
-        capture = self.capture()
+        capture = self.listen()
         program, wid, a11y = self.start("@2026-12-18 06:30:00", capture.env, clock_file=True)
         self.desktop.click(wid, *HOUR_UP, repeat=7)
         self.desktop.click(wid, *MINUTE_UP, repeat=2)
         wait_for(lambda: a11y.find("label", "07") and a11y.find("label", "02"),
                  what="the alarm panel echo")
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, capture)
+        self.assert_armed()
 
         jumped = time.monotonic()
         program.set_clock("@2026-12-18 08:30:00")
@@ -184,17 +139,17 @@ class Alarm(unittest.TestCase):
         delay = time.monotonic() - jumped
         print(f"clock jump to the chime's first bytes: {delay:.3f} s", file=sys.stderr)
         alert, alert_maps = self.alert(program)
-        self.assert_chime_played(capture)
+        self.assert_chime_played()
 
         self.desktop.key(alert, "Return")
-        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.assert_clock_stays(alert_maps)
         self.assertTrue(a11y.find("label", "30"), "the clock after the jump")
 
     def test_alert_without_any_playable_sound(self):
         # OK with nothing pressed arms 0:00.
         program, wid, a11y = self.start(NOON, alsa_config(self.scratch.name), clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program)
+        self.assert_armed()
         program.set_clock(BEFORE_MIDNIGHT)
         _, alert_maps = self.alert(program)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
@@ -206,16 +161,16 @@ class Alarm(unittest.TestCase):
 
         # Closing the alert with its title-bar button brings the clock back,
         # once past its guard: a close inside it leaves the alert.
-        holds(lambda: self.shown(program) == ["Form2"], 1.5, what="the alert shown")
+        holds(lambda: self.desktop.shown(program.pid) == ["Form2"], 1.5, what="the alert shown")
         self.desktop.close("Form2")
-        self.assert_clock_stays(program, wid, alert_maps)
+        self.assert_clock_stays(alert_maps)
         self.assertIsNone(program.process.poll())
 
     def install(self):
         """Installs the build as the README does, stripped, and of the
         configuration under test where the build has several; or copies the
         installed program under test."""
-        return install_copy(BINARY, os.path.join(self.scratch.name, "prefix"),
+        return install_copy(self.binary, os.path.join(self.scratch.name, "prefix"),
                             os.environ.get("BUDILNIK_BUILD_DIR"), strip=True)
 
     def test_installed_program_plays_its_own_chime(self):
@@ -225,40 +180,39 @@ class Alarm(unittest.TestCase):
         installed = os.path.join(prefix, "bin", "budilnik")
         self.assertTrue(os.path.isfile(os.path.join(prefix, "share", "budilnik", "sounds",
                                                     "tada.wav")))
-        capture = self.capture()
+        capture = self.listen()
         program, wid, _ = self.start(NOON, capture.env, installed, clock_file=True)
         self.desktop.click(wid, *OK)
         program.set_clock(BEFORE_MIDNIGHT)
         self.desktop.window(program.pid, "Form2")
-        self.assert_chime_played(capture)
+        self.assert_chime_played()
 
     def test_missing_chime_plays_the_theme_alarm_and_stores_nothing(self):
         prefix = self.install()
         os.remove(os.path.join(prefix, "share", "budilnik", "sounds", "tada.wav"))
 
-        capture = self.capture()
+        capture = self.listen()
         program, wid, _ = self.start(NOON, capture.env, os.path.join(prefix, "bin", "budilnik"),
                                      clock_file=True)
         self.desktop.click(wid, *OK)
-        self.assert_armed(program, capture)
+        self.assert_armed()
         program.set_clock(BEFORE_MIDNIGHT)
         alert, alert_maps = self.alert(program)
         wait_for(capture.heard, what="a sound")
         plays = capture.settled()
         self.assertEqual(len(plays), 1)
-        self.assertNotEqual(digest(plays[0]), digest(wav_samples(TADA)))
+        self.assertNotEqual(digest(plays[0]), digest(wav_samples(CHIME)))
         self.assertEqual(len(plays[0]), vorbis_pcm_size(THEME_ALARM), "the theme's alarm sound")
         self.assertTrue(any(line.startswith("budilnik: ") and "tada.wav" in line
                             for line in program.stderr().splitlines()),
                         f"no line naming tada.wav on stderr: {program.stderr()!r}")
 
         self.desktop.key(alert, "Return")
-        self.assert_clock_stays(program, wid, alert_maps, capture)
+        self.assert_clock_stays(alert_maps)
         self.desktop.close("Form1")
         self.assertEqual(program.wait(10), 0, program.output())
         self.assertEqual(program.files_left(), [])
 
 
 if __name__ == "__main__":
-    BINARY = program_under_test()
-    unittest.main(verbosity=2)
+    main()

@@ -9,8 +9,8 @@ import os
 import tempfile
 import unittest
 
-from desktop import (BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, alsa_config, holds,
-                     program_under_test, settled)
+from cases import BEFORE_MIDNIGHT, NOON
+from desktop import OK, Desktop, Program, alsa_config, holds, program_under_test, settled
 
 BINARY = None
 

@@ -11,48 +11,19 @@ The typing test runs under the window manager named in BUDILNIK_TEST_WM
 import os
 import sys
 import time
-import unittest
 
-from desktop import OK, Accessible, Desktop, Program, SoundCapture, digest, holds, \
-    program_under_test, wait_for, wav_samples
+from cases import (CHIME, HALF_A_MINUTE_BEFORE_MIDNIGHT, THREE_SECONDS_BEFORE_MIDNIGHT,
+                   AlarmCase, main)
+from desktop import ALERT_OK, Accessible, digest, holds, wait_for, wav_samples
 
-BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 # The alert's designed place and outer size, and its OK in its client area.
 ALERT = (735, 155, 308, 137)
-ALERT_OK = (140, 68)
-# Two armed periods and a little more: a re-armed alarm would have fired.
-TWO_PERIODS = 7.0
-# Armed for 0:00 with OK and nothing pressed; the clock is then stepped to
-# just before midnight, so the alarm fires a few seconds later.
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
-JUST_BEFORE = "@2026-12-17 23:59:57"
 
 
-class AlertTest(unittest.TestCase):
-    wm = "openbox"
-    kwinrc = None
-
+class AlertTest(AlarmCase):
     def start(self, faketime, clock_file=False):
-        self.capture = SoundCapture()
-        self.addCleanup(self.capture.stop)
-        self.desktop = Desktop(wm=self.wm, kwinrc=self.kwinrc)
-        self.addCleanup(self.desktop.stop)
-        self.program = Program(self.desktop, BINARY, faketime=faketime, env=self.capture.env,
-                               clock_file=clock_file)
-        self.addCleanup(self.program.stop)
-        self.main = self.desktop.window(self.program.pid, "Form1", timeout=20)
-        self.main_maps = self.desktop.watch_maps(self.main)
-
-    def state(self):
-        """What a person would see and hear: the windows shown, the plays."""
-        return self.desktop.shown(self.program.pid), self.capture.count()
-
-    def arm(self):
-        """OK with nothing pressed arms 0:00; every window is then hidden."""
-        self.desktop.click(self.main, *OK)
-        wait_for(lambda: self.state() == ([], 0), what="every window hidden",
-                 describe=lambda: f"shown, plays: {self.state()}")
+        self.listen()
+        super().start(faketime, clock_file=clock_file, timeout=20)
 
     def terminal_over_the_alert(self):
         """An xterm over the alert's place, active, taking typed keys."""
@@ -66,7 +37,11 @@ class AlertTest(unittest.TestCase):
         return terminal
 
     def alert(self, timeout=20):
-        return self.desktop.window(self.program.pid, "Form2", timeout=timeout)
+        """The alert once shown: mapped, and taken on by the window manager
+        (mutter 48 takes a window on a moment after it is mapped)."""
+        alert = self.desktop.window(self.program.pid, "Form2", timeout=timeout)
+        wait_for(lambda: alert in self.desktop.managed(), what="the alert managed")
+        return alert
 
     def stacked_above(self, window, other):
         """Whether window is stacked above other."""
@@ -77,16 +52,6 @@ class AlertTest(unittest.TestCase):
     def above(self, window, other):
         """Whether window is stacked above other, and kept there."""
         return self.stacked_above(window, other) and "ABOVE" in self.desktop.net_wm_state(window)
-
-    def assert_clock_stays(self, alert_maps):
-        """The clock, and only it, is back and stays; nothing rings again."""
-        expected = (["Form1"], 1)
-        describe = lambda: f"shown, plays: {self.state()}"
-        wait_for(lambda: self.state() == expected, what="the clock back alone", describe=describe)
-        holds(lambda: self.state() == expected, TWO_PERIODS,
-              what="the clock shown alone, nothing played again", describe=describe)
-        self.assertEqual(self.main_maps.count(), 1, "the main window's showings")
-        self.assertEqual(alert_maps.count(), 0, "the alert's showings after the first")
 
 
 class AlertToAssistiveTechnology(AlertTest):
@@ -116,14 +81,14 @@ class AlertToAssistiveTechnology(AlertTest):
         # As a message box's window is: a screen reader reads an alert's
         # labels as it appears, and skips a filler as layout. Orca reads the
         # description too, so the message is not repeated there.
-        self.assertEqual(window.getRoleName(), "alert")
-        labels = [n.name for n in a11y.nodes(window) if n.getRoleName() == "label"]
+        self.assertTrue(a11y.has_role(window, "alert"), window.getRoleName())
+        labels = [n.name for n in a11y.nodes(window) if a11y.has_role(n, "label")]
         self.assertEqual(labels, [message], "the alert's label keeps the message as its name")
         self.assertNotIn(message, window.description)
         # The clock is no alert, and says nothing of the message.
         main = [w for w in self.windows(a11y) if w.name == "Form1"]
         self.assertEqual(len(main), 1)
-        self.assertNotEqual(main[0].getRoleName(), "alert")
+        self.assertFalse(a11y.has_role(main[0], "alert"))
         self.assertNotIn(message, main[0].description)
 
 
@@ -134,10 +99,10 @@ class AlertAbove(AlertTest):
     kwinrc = "[Windows]\nFocusStealingPreventionLevel=4\n"
 
     def test_refused_alert_stays_above_until_acknowledged(self):
-        self.start(BEFORE_MIDNIGHT, clock_file=True)
+        self.start(HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True)
         self.arm()
         terminal = self.terminal_over_the_alert()
-        self.program.set_clock(JUST_BEFORE)
+        self.program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
         alert = self.alert()
         alert_maps = self.desktop.watch_maps(alert)
 
@@ -178,13 +143,13 @@ class TypingThrough(AlertTest):
         return int(out) if out else None
 
     def test_typing_neither_dismisses_nor_rearms(self):
-        self.start(BEFORE_MIDNIGHT, clock_file=True)
+        self.start(HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True)
         self.arm()
         terminal = self.terminal_over_the_alert()
         typist = self.desktop.typing(keys_per_second=8)
         self.addCleanup(typist.stop)
         wait_for(terminal.typed, what="the typing to reach the terminal")
-        self.program.set_clock(JUST_BEFORE)
+        self.program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
 
         alert = self.alert()
         appeared = time.monotonic()
@@ -197,7 +162,7 @@ class TypingThrough(AlertTest):
             focused = focused or self.focus() == alert
             if not focused and time.monotonic() > appeared + 2:
                 kept_above = kept_above and self.above(alert, terminal.wid)
-            if chimed is None and self.capture.heard():
+            if chimed is None and self.sound.heard():
                 chimed = time.monotonic()
             if shown != ["Form2"] or plays > 1:
                 gone = (time.monotonic() - appeared, shown, plays)
@@ -220,9 +185,9 @@ class TypingThrough(AlertTest):
             self.assertTrue(kept_above, "an alert refused the focus stays above the terminal")
         self.assertIsNone(gone, "the alert stays shown while the typing goes on "
                                 "(seconds shown, windows shown, plays)")
-        self.assertEqual([digest(p) for p in self.capture.settled()], [digest(wav_samples(TADA))],
+        self.assertEqual([digest(p) for p in self.sound.settled()], [digest(wav_samples(CHIME))],
                          "the chime, once and whole")
-        print(f"{self.wm}: chimes {self.capture.count()}", file=sys.stderr)
+        print(f"{self.wm}: chimes {self.sound.count()}", file=sys.stderr)
 
         # After a pause, a deliberate Enter acknowledges; typing on leaves the
         # clock shown and not armed again.
@@ -239,5 +204,4 @@ class TypingThrough(AlertTest):
 
 
 if __name__ == "__main__":
-    BINARY = program_under_test()
-    unittest.main(verbosity=2)
+    main()

@@ -7,23 +7,18 @@ session gets the message as a notification until OK. With no session bus,
 nothing is started in its place.
 Usage: test_alert_wakes.py PATH-TO-BUDILNIK [TEST]"""
 
-import os
 import time
 import unittest
 
-from desktop import Desktop, Program, SoundCapture, holds, program_under_test, wait_for
+from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT,
+                     Desktop, Program, SoundCapture, holds, program_under_test, wait_for)
 from screensaver import (SessionStandIns, XScreensaver, end_processes, processes_with_home,
                          x_saver_active)
 
 BINARY = None
-# The alert's OK in its client area.
-ALERT_OK = (140, 68)
-OK = (155, 308)
-# Armed for 0:00 with OK and nothing pressed; the clock is then stepped to
-# just before midnight, so the alarm fires a few seconds later.
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
-JUST_BEFORE = "@2026-12-17 23:59:57"
-# How soon after the alert a sleeping screen must be back.
+# Armed for 0:00 with OK and nothing pressed, half a minute before midnight;
+# the clock is then stepped to three seconds before, so the alarm fires a few
+# seconds later. How soon after the alert a sleeping screen must be back.
 WAKES_WITHIN = 3.0
 
 
@@ -33,7 +28,7 @@ class WakeTest(unittest.TestCase):
         self.addCleanup(self.capture.stop)
         self.desktop = Desktop()
         self.addCleanup(self.desktop.stop)
-        self.program = Program(self.desktop, BINARY, faketime=BEFORE_MIDNIGHT, clock_file=True,
+        self.program = Program(self.desktop, BINARY, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
                                env=dict(self.capture.env, **(env or {})), accessible=accessible)
         self.addCleanup(self.program.stop)
         self.main = self.desktop.window(self.program.pid, "Form1", timeout=20)
@@ -49,7 +44,7 @@ class WakeTest(unittest.TestCase):
     def fire(self):
         """Steps the clock to the alarm; returns the alert once it is on the
         screen, and when it got there."""
-        self.program.set_clock(JUST_BEFORE)
+        self.program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
         alert = self.desktop.window(self.program.pid, "Form2", timeout=20)
         return alert, time.monotonic()
 

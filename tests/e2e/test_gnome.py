@@ -8,13 +8,11 @@ import sys
 import time
 import unittest
 
-from desktop import OK, Program, SoundCapture, holds, program_under_test, settled, wait_for
+from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT, Program,
+                     SoundCapture, holds, program_under_test, settled, wait_for)
 from wayland_desktops import GnomeShell
 
 BINARY = None
-ALERT_OK = (140, 68)
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
-JUST_BEFORE = "@2026-12-17 23:59:57"
 CYCLES = 3
 
 
@@ -24,7 +22,7 @@ class ShowCycles(unittest.TestCase):
         self.addCleanup(capture.stop)
         desktop = GnomeShell()
         self.addCleanup(desktop.stop)
-        program = Program(desktop, BINARY, faketime=BEFORE_MIDNIGHT, clock_file=True,
+        program = Program(desktop, BINARY, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
                           env=capture.env, accessible=False)
         self.addCleanup(program.stop)
         main = desktop.window(program.pid, "Form1", timeout=30)
@@ -43,10 +41,10 @@ class ShowCycles(unittest.TestCase):
         places = {"Form1": [place(main)], "Form2": []}
         focused = []
         for cycle in range(CYCLES):
-            program.set_clock(BEFORE_MIDNIGHT)
+            program.set_clock(HALF_A_MINUTE_BEFORE_MIDNIGHT)
             desktop.click(main, *OK)
             wait_for(lambda: shown() == [], what="every window hidden", describe=shown)
-            program.set_clock(JUST_BEFORE)
+            program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
             alert = desktop.window(program.pid, "Form2")
             places["Form2"].append(place(alert))
             wait_for(lambda: focus() == hex(alert), what="the alert focused",

@@ -17,9 +17,8 @@ import tarfile
 import tempfile
 import unittest
 
+from cases import CHIME
 from desktop import OK, Desktop, Program, SoundCapture, digest, wait_for, wav_samples
-
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 
 
 def package():
@@ -54,8 +53,10 @@ class Contents(Unpacked):
 
     def test_depends_on_what_it_links_and_what_it_loads(self):
         depends = self.field("Depends")
-        # Found by dpkg-shlibdeps from what the binary links...
-        self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"}, depends)
+        # Found by dpkg-shlibdeps from what the binary links (Debian 13 renamed
+        # libqt6core6 libqt6core6t64 for its 64-bit time_t)...
+        self.assertLessEqual({"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6"},
+                             {name.removesuffix("t64") for name in depends})
         # ...and what the program only loads while it runs.
         self.assertLessEqual({"libcanberra0", "qt6-qpa-plugins", "fonts-liberation2",
                               "sound-theme-freedesktop"}, depends)
@@ -117,7 +118,7 @@ class Contents(Unpacked):
                     self.assertEqual((entry.uid, entry.gid), (0, 0))
 
     def test_chime_is_ours(self):
-        with open(self.chime, "rb") as packaged, open(TADA, "rb") as ours:
+        with open(self.chime, "rb") as packaged, open(CHIME, "rb") as ours:
             self.assertEqual(packaged.read(), ours.read())
 
 

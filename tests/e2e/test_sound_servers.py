@@ -21,10 +21,10 @@ import time
 import unittest
 import wave
 
+from cases import CHIME
 from desktop import OK, Desktop, Program, _Processes, holds, program_under_test, wait_for
 
 BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 SINK = "alarmsink"
 # A gap this long between sounds makes them two plays.
 GAP_SECONDS = 0.1
@@ -127,8 +127,28 @@ class PipeWire(SoundServer):
         wait_for(lambda: pipewire.poll() is not None
                  or os.path.exists(os.path.join(self.folder, "pipewire-0")),
                  what="pipewire's socket")
+        self.configure_wireplumber()
         self.start("wireplumber", ["wireplumber"])
         self.start("pipewire-pulse", ["pipewire-pulse"])
+
+    def configure_wireplumber(self):
+        """Without seat monitoring: it asks logind, which a chroot or a
+        container lacks, and wireplumber 0.4 then exits ("failed to start
+        systemd logind monitor"). The tests use no Bluetooth, which it is for."""
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "wireplumber")
+        files = {
+            # wireplumber 0.4 (Debian 12)
+            "bluetooth.lua.d/60-no-logind.lua": 'bluez_monitor.properties["with-logind"] = false\n',
+            # wireplumber 0.5 (Debian 13)
+            "wireplumber.conf.d/no-logind.conf":
+                "wireplumber.profiles = {\n  main = {\n    support.logind = disabled\n"
+                "    monitor.bluez.seat-monitoring = disabled\n  }\n}\n",
+        }
+        for name, text in files.items():
+            path = os.path.join(config, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as out:
+                out.write(text)
 
     def _prepare(self):
         self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
@@ -228,7 +248,7 @@ class Recording:
 def chime(rate):
     """Our chime's samples at the given rate (linear interpolation), with
     their silent ends left off."""
-    with wave.open(TADA) as wav:
+    with wave.open(CHIME) as wav:
         source_rate = wav.getframerate()
         samples = array.array("h", wav.readframes(wav.getnframes()))
     if rate != source_rate:
@@ -337,7 +357,7 @@ class ThroughASoundServer:
         figures = (f"{self.SERVER.name} at {rate} Hz: heard {len(heard)} frames, "
                    f"expected {len(expected)}")
         print(figures, file=sys.stderr)
-        with wave.open(TADA) as wav:
+        with wave.open(CHIME) as wav:
             if rate == wav.getframerate():
                 # Mixed at the file's own rate: every sample as it is there.
                 self.assertTrue(heard == expected, f"{figures}, not sample for sample")

@@ -10,13 +10,11 @@ import sys
 import time
 import unittest
 
-from desktop import OK, Program, SoundCapture, holds, program_under_test, wait_for
+from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT, Program,
+                     SoundCapture, holds, program_under_test, wait_for)
 from wayland_desktops import Sway
 
 BINARY = None
-ALERT_OK = (140, 68)
-BEFORE_MIDNIGHT = "@2026-12-17 23:59:30"
-JUST_BEFORE = "@2026-12-17 23:59:57"
 # The second showing comes after the alert was kept above and let go, which
 # gives it a new X window.
 SHOWINGS = 2
@@ -28,7 +26,7 @@ class RefusedFocus(unittest.TestCase):
         self.addCleanup(capture.stop)
         desktop = Sway(config='no_focus [title="^Form2$"]')
         self.addCleanup(desktop.stop)
-        program = Program(desktop, BINARY, faketime=BEFORE_MIDNIGHT, clock_file=True,
+        program = Program(desktop, BINARY, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
                           env=capture.env, accessible=False)
         self.addCleanup(program.stop)
         main = desktop.window(program.pid, "Form1", timeout=30)
@@ -43,14 +41,14 @@ class RefusedFocus(unittest.TestCase):
         wait_for(lambda: node("Form1") and node("Form1")["focused"], what="the clock focused",
                  describe=lambda: node("Form1"))
         for showing in range(SHOWINGS):
-            program.set_clock(BEFORE_MIDNIGHT)
+            program.set_clock(HALF_A_MINUTE_BEFORE_MIDNIGHT)
             desktop.click(main, *OK)
             wait_for(lambda: shown() == [], what="every window hidden", describe=shown)
             # Something else has the focus as the alarm fires: a terminal.
             terminal = desktop.terminal(40, 40)
             wait_for(lambda: node("Terminal") and node("Terminal")["focused"],
                      what="the terminal focused", describe=lambda: node("Terminal"))
-            program.set_clock(JUST_BEFORE)
+            program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
             alert = desktop.window(program.pid, "Form2")
             describe = lambda: f"showing {showing + 1}, alert {node('Form2')}"
             wait_for(lambda: node("Form2") and node("Form2")["urgent"], what="the alert urgent",

@@ -15,18 +15,21 @@ import tempfile
 import time
 import unittest
 
-from desktop import (BEFORE_MIDNIGHT, NOON, Accessible, Desktop, Program, SoundCapture, digest,
-                     holds, program_under_test, settled, wait_for, wav_samples)
+from cases import BEFORE_MIDNIGHT, CHIME, NOON
+from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
+                     program_under_test, settled, wait_for, wav_samples)
 
 BINARY = None
-TADA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tada.wav")
 
 # weston 10 frames an X window with a 6-px border and a 27-px title bar, and
 # puts the frame where the window asked to be. It publishes no frame
 # extents, so Qt cannot fit the frame into the form's size: the client area
-# keeps the whole size.
+# keeps the whole size. weston 14 publishes them, with its shadow's margin
+# in them, and the program fits its outer size and place as under an X
+# window manager.
 WESTON_BORDER = 6
 WESTON_TITLE = 27
+X11_SOCKETS = "/tmp/.X11-unix"
 # The forms' designed places and sizes.
 FORM1 = (320, 78, 331, 372)
 FORM2 = (735, 155, 308, 137)
@@ -54,6 +57,14 @@ class Weston:
                 f"--socket={self.SOCKET}", f"--log={self.log}", "--width=1280", "--height=800"]
         if xwayland:
             argv.append("--xwayland")
+            # Xwayland puts its socket there, and weston ends if it cannot.
+            # An X server that ran before made the folder; on a fresh boot
+            # none may have.
+            try:
+                os.mkdir(X11_SOCKETS, 0o1777)
+                os.chmod(X11_SOCKETS, 0o1777)  # whatever the umask
+            except FileExistsError:
+                pass
         # Xwayland's own messages go to weston's standard error.
         self.errors = open(os.path.join(self.runtime.name, "stderr"), "w")
         self.process = None
@@ -220,6 +231,21 @@ class AlarmThroughXWayland(unittest.TestCase):
         button = a11y.find("push button", "OK", root=window)[0]
         self.assertTrue(button.queryAction().doAction(0))
 
+    def fitted(self, wid, form):
+        """The client area a form asks for: its designed place and size less
+        the frame's extents, where weston publishes them (weston 14 does, with
+        its shadow's margin; weston 10 does not)."""
+        supported = self.desktop.run("xprop", "-root", "_NET_SUPPORTED", check=False).stdout
+        if "_NET_FRAME_EXTENTS" not in supported:
+            return form
+
+        def extents():
+            out = self.desktop.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS").stdout
+            return "=" in out and tuple(int(v) for v in out.split("=")[1].split(","))
+        left, right, top, bottom = wait_for(extents, what="the frame's extents")
+        x, y, w, h = form
+        return (x + left, y + top, w - left - right, h - top - bottom)
+
     def asked_place(self, wid):
         """The place and size the window asks the window manager for."""
         hints = self.desktop.run("xprop", "-id", str(wid), "WM_NORMAL_HINTS").stdout
@@ -237,11 +263,15 @@ class AlarmThroughXWayland(unittest.TestCase):
         main = self.desktop.window(program.pid, "Form1")
         self.assertTrue(program.loaded("libqxcb"))
         self.assertFalse(program.loaded("libqwayland"))
-        self.assertEqual(self.asked_place(main), FORM1)
-        # weston frames the window once it is mapped; then its client area
-        # is where the designed place puts it.
-        wait_for(lambda: self.desktop.client_geometry(main) == in_weston_frame(FORM1),
-                 what="the main window at its place")
+        # The program asks for its designed place and outer size, with the
+        # frame weston says it has; weston frames the window at the place it
+        # asked for first, and keeps it there.
+        client = self.fitted(main, FORM1)
+        wait_for(lambda: self.asked_place(main) == client, what="the designed place asked for",
+                 describe=lambda: f"asked {self.asked_place(main)}")
+        wait_for(lambda: self.desktop.client_geometry(main) == in_weston_frame(FORM1)[:2]
+                 + client[2:], what="the main window at its place",
+                 describe=lambda: f"at {self.desktop.client_geometry(main)}")
         a11y = Accessible(program.pid)
 
         # OK with nothing pressed arms 0:00, hours away; then the clock
@@ -256,13 +286,15 @@ class AlarmThroughXWayland(unittest.TestCase):
         # now and then frames a window shown later at the screen's corner
         # instead (about one run in twenty here), so its place is what the
         # program asks of X.
-        self.assertEqual(self.asked_place(alert), FORM2)
-        wait_for(lambda: self.desktop.client_geometry(alert)[2:] == FORM2[2:],
+        client = self.fitted(alert, FORM2)
+        wait_for(lambda: self.asked_place(alert) == client, what="the alert's place asked for",
+                 describe=lambda: f"asked {self.asked_place(alert)}")
+        wait_for(lambda: self.desktop.client_geometry(alert)[2:] == client[2:],
                  what="the alert's size",
                  describe=lambda: f"{self.desktop.client_geometry(alert)}")
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the message")
         wait_for(capture.heard, what="the chime")
-        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(TADA))])
+        self.assertEqual([digest(p) for p in capture.settled()], [digest(wav_samples(CHIME))])
         holds(lambda: self.shown(program) == ["Form2"] and capture.count() == 1, 3,
               what="the alert, its chime played once")
 

@@ -14,7 +14,8 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import (APP_ID, BEFORE_MIDNIGHT, NOON, OK, Desktop, Program, holds, install_copy,
+from cases import BEFORE_MIDNIGHT, NOON
+from desktop import (APP_ID, OK, Desktop, Program, holds, install_copy,
                      path_argument, program_under_test, wait_for)
 
 BINARY = None

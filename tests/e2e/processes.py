@@ -1,0 +1,69 @@
+# SPDX-FileCopyrightText: 2026 The budilnik authors
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Helper processes that are stopped again with whatever they spawned."""
+
+import os
+import signal
+import subprocess
+import time
+
+
+def _group_members(pgid):
+    """The live (not zombie) processes of a process group."""
+    members = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid and fields[0] != "Z":
+            members.append(int(entry))
+    return members
+
+
+def _wait_for_group(pgid, timeout=5.0):
+    """Waits until the rest of a stopped process's group has ended too (a
+    window manager under dbus-run-session still writes its caches as it
+    ends), killing what is left after the timeout."""
+    deadline = time.monotonic() + timeout
+    while _group_members(pgid):
+        if time.monotonic() > deadline:
+            try:
+                os.killpg(pgid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            return
+        time.sleep(0.05)
+
+
+
+class _Processes:
+    """Processes started in groups of their own, so stopping one ends what it
+    spawned too (the accessibility bus launcher starts a bus and a registry)."""
+
+    def __init__(self):
+        self.processes = []
+
+    def start(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+              **kwargs):
+        process = subprocess.Popen(argv, stdout=stdout, stderr=stderr, env=env,
+                                   start_new_session=True, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def stop(self):
+        while self.processes:
+            process = self.processes.pop()
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            _wait_for_group(process.pid)
