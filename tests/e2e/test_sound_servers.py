@@ -120,9 +120,14 @@ class PulseAudio(SoundServer):
 
 class PipeWire(SoundServer):
     name = "PipeWire"
+    # The graph's rate and frames a cycle; None: PipeWire's own, as on a
+    # desktop.
+    RATE = None
+    QUANTUM = None
 
     def _start(self):
         self.socket = os.path.join(self.folder, "pulse", "native")
+        self.configure_pipewire()
         pipewire = self.start("pipewire", ["pipewire"])
         wait_for(lambda: pipewire.poll() is not None
                  or os.path.exists(os.path.join(self.folder, "pipewire-0")),
@@ -130,6 +135,21 @@ class PipeWire(SoundServer):
         self.configure_wireplumber()
         self.start("wireplumber", ["wireplumber"])
         self.start("pipewire-pulse", ["pipewire-pulse"])
+
+    def configure_pipewire(self):
+        if self.RATE is None:
+            return
+        path = os.path.join(self.env["XDG_CONFIG_HOME"], "pipewire", "pipewire.conf.d",
+                            "clock.conf")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as out:
+            out.write(f"context.properties = {{\n"
+                      f"  default.clock.rate = {self.RATE}\n"
+                      f"  default.clock.allowed-rates = [ {self.RATE} ]\n"
+                      f"  default.clock.quantum = {self.QUANTUM}\n"
+                      f"  default.clock.min-quantum = {self.QUANTUM}\n"
+                      f"  default.clock.max-quantum = {self.QUANTUM}\n"
+                      f"}}\n")
 
     def configure_wireplumber(self):
         """Without seat monitoring: it asks logind, which a chroot or a
@@ -151,13 +171,30 @@ class PipeWire(SoundServer):
                 out.write(text)
 
     def _prepare(self):
-        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}")
+        rate = [f"rate={self.RATE}"] if self.RATE else []
+        self.pactl("load-module", "module-null-sink", f"sink_name={SINK}", *rate)
         wait_for(lambda: SINK in self.pactl("list", "sinks", "short").stdout,
                  what="the null sink")
         # The sink may be listed before wireplumber takes it as the default:
         # asked too soon, pactl fails.
         wait_for(lambda: self.pactl("set-default-sink", SINK, check=False).returncode == 0,
                  what="the null sink taken as the default")
+
+
+def chime_rate():
+    with wave.open(CHIME) as wav:
+        return wav.getframerate()
+
+
+class SteadyPipeWire(PipeWire):
+    """PipeWire at the chime's own rate with one long quantum. A node that
+    misses a cycle's deadline is heard as a quantum of silence, or its
+    quantum is lost: under full CPU load the quantum a client asks for (512
+    frames, 11 ms) is missed now and then, and 8192 at 44.1 kHz (186 ms) is
+    not. At the chime's rate nothing is resampled, so what is heard can be
+    compared sample for sample."""
+    RATE = chime_rate()
+    QUANTUM = 8192
 
 
 class StreamWatch:
@@ -357,11 +394,10 @@ class ThroughASoundServer:
         figures = (f"{self.SERVER.name} at {rate} Hz: heard {len(heard)} frames, "
                    f"expected {len(expected)}")
         print(figures, file=sys.stderr)
-        with wave.open(CHIME) as wav:
-            if rate == wav.getframerate():
-                # Mixed at the file's own rate: every sample as it is there.
-                self.assertTrue(heard == expected, f"{figures}, not sample for sample")
-                return
+        if rate == chime_rate():
+            # Mixed at the file's own rate: every sample as it is there.
+            self.assertTrue(heard == expected, f"{figures}, not sample for sample")
+            return
         # Resampled by the server: the same length to a millisecond, and the
         # same sound.
         self.assertLessEqual(abs(len(heard) - len(expected)), rate // 1000, figures)
@@ -375,7 +411,7 @@ class PulseAudioAlarm(ThroughASoundServer, unittest.TestCase):
 
 
 class PipeWireAlarm(ThroughASoundServer, unittest.TestCase):
-    SERVER = PipeWire
+    SERVER = SteadyPipeWire
 
 
 if __name__ == "__main__":
