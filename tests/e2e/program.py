@@ -82,13 +82,16 @@ def program_under_test():
 def install_copy(program, prefix, build=None, strip=False):
     """The program under test installed once more in prefix, for a test that
     changes its files: the build folder installed there, or with no build,
-    the installed program's own files copied (the program, share/budilnik
-    and its icons). Returns prefix."""
+    the installed program's own files copied (the program, the chime helper
+    in libexec/budilnik, share/budilnik and its icons). Returns prefix."""
     if build:
         return install_build(build, prefix, strip)
     source = os.path.dirname(os.path.dirname(os.path.realpath(program)))
     os.makedirs(os.path.join(prefix, "bin"))
     shutil.copy2(program, os.path.join(prefix, "bin", "budilnik"))
+    # The program plays through its helper, found beside it.
+    shutil.copytree(os.path.join(source, "libexec", "budilnik"),
+                    os.path.join(prefix, "libexec", "budilnik"))
     shutil.copytree(os.path.join(source, "share", "budilnik"),
                     os.path.join(prefix, "share", "budilnik"))
     for icon in glob.glob(os.path.join(source, "share", "icons", "hicolor", "*", "apps",
