@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The program on GNOME Shell 43, headless, through XWayland: the clock and
-the alert come back at the same place each time they are shown, focused.
+"""The program on GNOME Shell (43 or 48), headless, through XWayland: the
+clock and the alert come back at the same place each time they are shown,
+focused.
 Usage: test_gnome.py PATH-TO-BUDILNIK [TEST]"""
 
 import sys
@@ -57,7 +58,7 @@ class ShowCycles(unittest.TestCase):
             # Past the clock's guard, so its OK takes the next click.
             time.sleep(1.2)
         plays = len(capture.settled())
-        print(f"GNOME Shell 43, XWayland: places {places}, alert focused {focused}, "
+        print(f"GNOME Shell, XWayland: places {places}, alert focused {focused}, "
               f"plays {plays}", file=sys.stderr)
         for name, seen in places.items():
             self.assertEqual(seen, [seen[0]] * len(seen), f"{name}'s place over the showings")

@@ -18,6 +18,7 @@ import unittest
 from cases import BEFORE_MIDNIGHT, CHIME, NOON
 from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
                      program_under_test, settled, wait_for, wav_samples)
+from wayland_desktops import make_x11_sockets_folder
 
 BINARY = None
 
@@ -29,7 +30,6 @@ BINARY = None
 # window manager.
 WESTON_BORDER = 6
 WESTON_TITLE = 27
-X11_SOCKETS = "/tmp/.X11-unix"
 # The forms' designed places and sizes.
 FORM1 = (320, 78, 331, 372)
 FORM2 = (735, 155, 308, 137)
@@ -57,14 +57,8 @@ class Weston:
                 f"--socket={self.SOCKET}", f"--log={self.log}", "--width=1280", "--height=800"]
         if xwayland:
             argv.append("--xwayland")
-            # Xwayland puts its socket there, and weston ends if it cannot.
-            # An X server that ran before made the folder; on a fresh boot
-            # none may have.
-            try:
-                os.mkdir(X11_SOCKETS, 0o1777)
-                os.chmod(X11_SOCKETS, 0o1777)  # whatever the umask
-            except FileExistsError:
-                pass
+            # weston ends if XWayland cannot put its socket there.
+            make_x11_sockets_folder()
         # Xwayland's own messages go to weston's standard error.
         self.errors = open(os.path.join(self.runtime.name, "stderr"), "w")
         self.process = None

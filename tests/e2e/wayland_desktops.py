@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Wayland desktops headless, each with XWayland for the program: GNOME
-Shell 43 and sway. Each is a Desktop whose X display is its XWayland, so the
+Shell (43 on Debian 12, 48 on 13) and sway. Each is a Desktop whose X display is its XWayland, so the
 X readers (xwininfo, xprop, xdotool) work as on Xvfb. stop() ends the
 compositor and everything it started."""
 
@@ -17,6 +17,7 @@ from desktop import Desktop, wait_for
 from screensaver import as_unprivileged, unprivileged_folder
 
 
+X11_SOCKETS = "/tmp/.X11-unix"
 EXTENSION = "budilnik-tests@budilnik.github.io"
 EXTENSION_JS = """
 const Main = imports.ui.main;
@@ -32,6 +33,39 @@ function enable() {
 
 function disable() {}
 """
+# GNOME Shell 45 and later load extensions as modules only.
+EXTENSION_MODULE_JS = """
+import * as Main from 'resource:///org/gnome/shell/ui/main.js';
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+export default class LeaveOverview extends Extension {
+    enable() {
+        if (Main.layoutManager._startingUp)
+            Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
+        else
+            Main.overview.hide();
+    }
+
+    disable() {}
+}
+"""
+
+
+def make_x11_sockets_folder():
+    """The folder XWayland puts its socket in, which a compositor will not
+    create: an X server that ran before made it; on a fresh boot none may
+    have."""
+    try:
+        os.mkdir(X11_SOCKETS, 0o1777)
+        os.chmod(X11_SOCKETS, 0o1777)  # whatever the umask
+    except FileExistsError:
+        pass
+
+
+def gnome_shell_major():
+    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
+                         check=True).stdout
+    return int(re.search(r"(\d+)", out).group(1))
 
 
 class GnomeShell(Desktop):
@@ -58,17 +92,19 @@ class GnomeShell(Desktop):
         self._processes.start(["dbus-daemon", "--session", "--nofork",
                                f"--address={env['DBUS_SYSTEM_BUS_ADDRESS']}"], env=env)
         wait_for(lambda: os.path.exists(f"{runtime}/system_bus"), what="the system bus")
-        # GNOME Shell 43 starts in the overview, where no window has the
+        # GNOME Shell starts in the overview, where no window has the
         # focus; an extension of the private home leaves it, as a person
         # does, once the shell is up. The settings go through dconf on the
         # shell's own session bus, before the shell reads them.
         extension = os.path.join(env["XDG_DATA_HOME"], "gnome-shell", "extensions", EXTENSION)
         os.makedirs(extension)
+        major = gnome_shell_major()
         with open(os.path.join(extension, "metadata.json"), "w") as out:
-            json.dump({"uuid": EXTENSION, "name": "budilnik tests", "shell-version": ["43"],
+            json.dump({"uuid": EXTENSION, "name": "budilnik tests", "shell-version": [str(major)],
                        "description": "Leaves the overview at start-up."}, out)
         with open(os.path.join(extension, "extension.js"), "w") as out:
-            out.write(EXTENSION_JS)
+            out.write(EXTENSION_MODULE_JS if major >= 45 else EXTENSION_JS)
+        make_x11_sockets_folder()
         self.log = os.path.join(root, "gnome-shell.log")
         with open(self.log, "w") as out:
             self.shell = self._processes.start(
