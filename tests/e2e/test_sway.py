@@ -56,7 +56,7 @@ class RefusedFocus(unittest.TestCase):
             holds(lambda: node("Form2")["urgent"] and not node("Form2")["focused"], 2.0,
                   what="the alert urgent, the focus refused", describe=describe)
             wait_for(lambda: capture.count() == showing + 1, what="the chime")
-            print(f"sway 1.7, XWayland, no_focus, showing {showing + 1}: alert urgent "
+            print(f"sway, XWayland, no_focus, showing {showing + 1}: alert urgent "
                   f"{node('Form2')['urgent']}, focused {node('Form2')['focused']}, terminal "
                   f"focused {node('Terminal')['focused']}", file=sys.stderr)
 
