@@ -9,9 +9,9 @@ import sys
 import time
 import unittest
 
-from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT, Program,
-                     SoundCapture, holds, program_under_test, settled, wait_for)
-from wayland_desktops import GnomeShell
+from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT,
+                     holds, program_under_test, settled, wait_for)
+from wayland_desktops import GnomeShell, start_on
 
 BINARY = None
 CYCLES = 3
@@ -19,14 +19,8 @@ CYCLES = 3
 
 class ShowCycles(unittest.TestCase):
     def test_windows_keep_their_place(self):
-        capture = SoundCapture()
-        self.addCleanup(capture.stop)
         desktop = GnomeShell()
-        self.addCleanup(desktop.stop)
-        program = Program(desktop, BINARY, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
-                          env=capture.env, accessible=False)
-        self.addCleanup(program.stop)
-        main = desktop.window(program.pid, "Form1", timeout=30)
+        capture, program, main = start_on(self, desktop, BINARY)
 
         def place(wid):
             return settled(lambda: desktop.client_geometry(wid)[:2], what="the window's place")

@@ -10,9 +10,9 @@ import sys
 import time
 import unittest
 
-from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT, Program,
-                     SoundCapture, holds, program_under_test, wait_for)
-from wayland_desktops import Sway
+from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT,
+                     holds, program_under_test, wait_for)
+from wayland_desktops import Sway, start_on
 
 BINARY = None
 # The second showing comes after the alert was kept above and let go, which
@@ -22,14 +22,8 @@ SHOWINGS = 2
 
 class RefusedFocus(unittest.TestCase):
     def test_alert_refused_the_focus_is_urgent(self):
-        capture = SoundCapture()
-        self.addCleanup(capture.stop)
         desktop = Sway(config='no_focus [title="^Form2$"]')
-        self.addCleanup(desktop.stop)
-        program = Program(desktop, BINARY, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
-                          env=capture.env, accessible=False)
-        self.addCleanup(program.stop)
-        main = desktop.window(program.pid, "Form1", timeout=30)
+        capture, program, main = start_on(self, desktop, BINARY)
 
         def node(name):
             found = [n for n in desktop.tree_windows() if n.get("name") == name]

@@ -13,7 +13,7 @@ import shutil
 import subprocess
 import tempfile
 
-from desktop import Desktop, wait_for
+from desktop import HALF_A_MINUTE_BEFORE_MIDNIGHT, Desktop, Program, SoundCapture, wait_for
 from screensaver import as_unprivileged, unprivileged_folder
 
 
@@ -208,3 +208,17 @@ class Sway(Desktop):
             shutil.rmtree(self.runtime, ignore_errors=True)
         if getattr(self, "log", None) and os.path.exists(self.log):
             os.remove(self.log)
+
+
+def start_on(test, desktop, binary):
+    """The program on a desktop just started, half a minute before midnight,
+    its chime captured; the program, the desktop and the capture are stopped
+    at the test's end, even where this fails. Returns the capture, the
+    program and its main window."""
+    test.addCleanup(desktop.stop)
+    capture = SoundCapture()
+    test.addCleanup(capture.stop)
+    program = Program(desktop, binary, faketime=HALF_A_MINUTE_BEFORE_MIDNIGHT, clock_file=True,
+                      env=capture.env, accessible=False)
+    test.addCleanup(program.stop)
+    return capture, program, desktop.window(program.pid, "Form1", timeout=30)
