@@ -128,18 +128,33 @@ void TButton::heldChanged()
 
 void TButton::paintEvent(QPaintEvent *event)
 {
-    if (!held()) {
+    if (held())
+        paintHeld(this);
+    else
         TControl<QPushButton>::paintEvent(event);
-        return;
-    }
+}
+
+void paintHeld(QPushButton *button)
+{
     // Held back, it is drawn as a disabled button is, focus and all: a
     // person whose Enter did nothing sees that it is not ready yet. It keeps
-    // the focus, so the first press that counts lands here.
-    QStylePainter painter(this);
+    // the focus, so the first press that counts lands there.
+    QStylePainter painter(button);
     QStyleOptionButton option;
-    initStyleOption(&option);
+    option.initFrom(button);
+    option.features = QStyleOptionButton::None;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
     option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver
-                      | QStyle::State_Sunken);
+                      | QStyle::State_Sunken | QStyle::State_On);
+    option.state |= QStyle::State_Raised;
     option.palette.setCurrentColorGroup(QPalette::Disabled);
     painter.drawControl(QStyle::CE_PushButton, option);
 }

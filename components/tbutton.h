@@ -39,3 +39,7 @@ private:
     // Space went down on this button, so its release is a click.
     bool m_keyPressed = false;
 };
+
+// Draws a push button held back by its window's press gate as a disabled
+// one is, keeping its text and place; for a paint event of the button.
+void paintHeld(QPushButton *button);

@@ -27,8 +27,11 @@ public:
     virtual bool unintended(const QKeyEvent *press) const = 0;
     // Whether a mouse press on a button is possibly unintended.
     virtual bool unintended(const QMouseEvent *press) const = 0;
+    // Whether a request to close the window (Alt+F4, the title bar's close
+    // button) is possibly unintended: the window then stays.
+    virtual bool unintendedClose() const = 0;
     // Whether the gate holds fresh key presses back now. The window's
-    // buttons then look not yet ready, and a close request leaves it.
+    // buttons then look not yet ready.
     virtual bool holding() const = 0;
 
     // Called whenever holding() changes.
