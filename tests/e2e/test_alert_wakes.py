@@ -295,7 +295,11 @@ class RealNotificationServer(WakeTest):
         history = self.dunst_history()
         self.assertEqual(len(history), 1, history)
         # dunst draws its message, summary and body, as Pango markup.
-        _, _, shown, _ = Pango.parse_markup(history[0]["message"]["data"], -1, "\0")
+        message = history[0]["message"]["data"]
+        try:
+            _, _, shown, _ = Pango.parse_markup(message, -1, "\0")
+        except gi.repository.GLib.GError as error:
+            self.fail(f"dunst cannot read {message!r} as markup: {error}")
         self.assertEqual(shown, "budilnik\n" + MARKED_UP)
 
 
