@@ -12,14 +12,10 @@ import json
 import time
 import unittest
 
-import gi
-gi.require_version("Pango", "1.0")
-from gi.repository import Pango  # noqa: E402
-
 from desktop import (ALERT_OK, HALF_A_MINUTE_BEFORE_MIDNIGHT, OK, THREE_SECONDS_BEFORE_MIDNIGHT,
                      Desktop, Program, SoundCapture, holds, program_under_test, wait_for)
 from screensaver import (SessionStandIns, XScreensaver, end_processes, processes_with_home,
-                         x_saver_active)  # noqa: E402
+                         x_saver_active)
 
 BINARY = None
 # Armed for 0:00 with OK and nothing pressed, half a minute before midnight;
@@ -267,6 +263,9 @@ class RealNotificationServer(WakeTest):
         return json.loads(out)["data"][0] if out.strip() else []
 
     def test_dunst_shows_the_message_as_typed(self):
+        import gi
+        gi.require_version("Pango", "1.0")
+        from gi.repository import GLib, Pango
         services = SessionStandIns(active=True, notifications=False)
         self.addCleanup(services.stop)
         self.start()
@@ -298,7 +297,7 @@ class RealNotificationServer(WakeTest):
         message = history[0]["message"]["data"]
         try:
             _, _, shown, _ = Pango.parse_markup(message, -1, "\0")
-        except gi.repository.GLib.GError as error:
+        except GLib.GError as error:
             self.fail(f"dunst cannot read {message!r} as markup: {error}")
         self.assertEqual(shown, "budilnik\n" + MARKED_UP)
 
