@@ -27,11 +27,10 @@ TButton::TButton(QWidget *parent)
     setDefault(false);
 }
 
-// The gate of the form the button is on; none on a window that is no form.
+// The gate of the window the button is on, if it has one.
 static const TPressGate *gateOf(const QWidget *button)
 {
-    const auto *form = qobject_cast<const TForm *>(button->window());
-    return form ? form->pressGate() : nullptr;
+    return TPressGate::of(button->window());
 }
 
 static bool isEnter(const QKeyEvent *event)
@@ -102,10 +101,10 @@ void TButton::focusOutEvent(QFocusEvent *event)
     TControl<QPushButton>::focusOutEvent(event);
 }
 
-bool TButton::held() const
+bool heldBack(const QPushButton *button)
 {
-    const TPressGate *gate = gateOf(this);
-    return gate && gate->holding() && isEnabled();
+    const TPressGate *gate = gateOf(button);
+    return gate && gate->holding() && button->isEnabled();
 }
 
 void TButton::showEvent(QShowEvent *event)
@@ -119,10 +118,15 @@ void TButton::showEvent(QShowEvent *event)
 
 void TButton::heldChanged()
 {
-    update();
+    heldBackChanged(this);
+}
+
+void heldBackChanged(QPushButton *button)
+{
+    button->update();
     QAccessible::State changed;
     changed.disabled = true;
-    QAccessibleStateChangeEvent event(this, changed);
+    QAccessibleStateChangeEvent event(button, changed);
     QAccessible::updateAccessibility(&event);
 }
 

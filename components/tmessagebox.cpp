@@ -48,7 +48,7 @@ protected:
             break;
         case QEvent::Paint: {
             auto *button = qobject_cast<QPushButton *>(watched);
-            if (button && button->isEnabled() && m_gate.holding()) {
+            if (button && heldBack(button)) {
                 paintHeld(button);
                 return true;
             }
@@ -101,7 +101,8 @@ void showBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
             button->installEventFilter(guarded.get());
         gate->onHoldingChanged([buttons] {
             for (QAbstractButton *button : buttons)
-                button->update();
+                if (auto *push = qobject_cast<QPushButton *>(button))
+                    heldBackChanged(push);
         });
         gate->arm();
     }

@@ -18,7 +18,7 @@ class QWidget;
 class TPressGate
 {
 public:
-    virtual ~TPressGate() = default;
+    virtual ~TPressGate();
 
     // The window has just been put in front of the person, unasked.
     virtual void arm() = 0;
@@ -39,8 +39,10 @@ public:
 
     using Maker = std::unique_ptr<TPressGate> (*)(QWidget *window);
     static void setMaker(Maker maker);
-    // The gate of a window, or null.
+    // A gate for a window, or null.
     static std::unique_ptr<TPressGate> make(QWidget *window);
+    // The gate made for a window while it lives, or null.
+    static TPressGate *of(const QWidget *window);
 
 protected:
     void holdingChanged() const
@@ -51,4 +53,5 @@ protected:
 
 private:
     std::function<void()> m_changed;
+    const QWidget *m_window = nullptr;
 };

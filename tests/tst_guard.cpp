@@ -566,8 +566,7 @@ void TestGuard::okShowsTheGuard()
         QCOMPARE(QApplication::focusWidget(), ok);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ok);
         QVERIFY(accessible);
-        if (window != Window::Box)
-            QCOMPARE(accessible->state().disabled, held);
+        QCOMPARE(accessible->state().disabled, held);
         QCOMPARE(accessible->state().focused, true);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("OK"));
         const QImage look = ok->grab().toImage();
