@@ -27,11 +27,10 @@ TButton::TButton(QWidget *parent)
     setDefault(false);
 }
 
-// The gate of the form the button is on; none on a window that is no form.
+// The gate of the window the button is on, if it has one.
 static const TPressGate *gateOf(const QWidget *button)
 {
-    const auto *form = qobject_cast<const TForm *>(button->window());
-    return form ? form->pressGate() : nullptr;
+    return TPressGate::of(button->window());
 }
 
 static bool isEnter(const QKeyEvent *event)
@@ -102,10 +101,10 @@ void TButton::focusOutEvent(QFocusEvent *event)
     TControl<QPushButton>::focusOutEvent(event);
 }
 
-bool TButton::held() const
+bool heldBack(const QPushButton *button)
 {
-    const TPressGate *gate = gateOf(this);
-    return gate && gate->holding() && isEnabled();
+    const TPressGate *gate = gateOf(button);
+    return gate && gate->holding() && button->isEnabled();
 }
 
 void TButton::showEvent(QShowEvent *event)
@@ -119,27 +118,47 @@ void TButton::showEvent(QShowEvent *event)
 
 void TButton::heldChanged()
 {
-    update();
+    heldBackChanged(this);
+}
+
+void heldBackChanged(QPushButton *button)
+{
+    button->update();
     QAccessible::State changed;
     changed.disabled = true;
-    QAccessibleStateChangeEvent event(this, changed);
+    QAccessibleStateChangeEvent event(button, changed);
     QAccessible::updateAccessibility(&event);
 }
 
 void TButton::paintEvent(QPaintEvent *event)
 {
-    if (!held()) {
+    if (held())
+        paintHeld(this);
+    else
         TControl<QPushButton>::paintEvent(event);
-        return;
-    }
+}
+
+void paintHeld(QPushButton *button)
+{
     // Held back, it is drawn as a disabled button is, focus and all: a
     // person whose Enter did nothing sees that it is not ready yet. It keeps
-    // the focus, so the first press that counts lands here.
-    QStylePainter painter(this);
+    // the focus, so the first press that counts lands there.
+    QStylePainter painter(button);
     QStyleOptionButton option;
-    initStyleOption(&option);
+    option.initFrom(button);
+    option.features = QStyleOptionButton::None;
+    if (button->isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
     option.state &= ~(QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_MouseOver
-                      | QStyle::State_Sunken);
+                      | QStyle::State_Sunken | QStyle::State_On);
+    option.state |= QStyle::State_Raised;
     option.palette.setCurrentColorGroup(QPalette::Disabled);
     painter.drawControl(QStyle::CE_PushButton, option);
 }

@@ -7,6 +7,11 @@
 
 #include <QPushButton>
 
+// Whether the press gate of the button's window holds presses back now:
+// the button then looks, and tells assistive technology it is, not
+// enabled. False for a disabled button, and where the window has no gate.
+bool heldBack(const QPushButton *button);
+
 // A push button that Enter or Space presses only while it has the focus;
 // it is never a default button, so Enter elsewhere in its window does not.
 // Only a fresh key press counts: a held key's repeats press nothing. Nor
@@ -21,9 +26,8 @@ public:
     QString caption() const { return text(); }
     void setCaption(const QString &caption) { setText(caption); }
 
-    // Whether its window's gate holds presses back now: the button then
-    // looks, and tells assistive technology it is, not enabled.
-    bool held() const;
+    // heldBack() for this button.
+    bool held() const { return heldBack(this); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -39,3 +43,10 @@ private:
     // Space went down on this button, so its release is a click.
     bool m_keyPressed = false;
 };
+
+// Draws a push button held back as a disabled one is, keeping its text and
+// place; for a paint event of the button.
+void paintHeld(QPushButton *button);
+
+// Tells the button's look and assistive technology that heldBack() changed.
+void heldBackChanged(QPushButton *button);

@@ -40,7 +40,10 @@ void applyFontColor(QWidget *widget, TColor color)
 {
     QPalette palette = widget->palette();
     const QColor c = toQColor(color);
-    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        palette.setColor(role, c);
+    // Not the Disabled group: a disabled control keeps the style's greyed
+    // text, and so looks disabled.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, c);
     widget->setPalette(palette);
 }

@@ -85,7 +85,7 @@ void TForm::present()
 
 void TForm::setVisible(bool visible)
 {
-    if (!visible)
+    if (!visible && isVisible())
         emit hiding();
     TControl<QWidget>::setVisible(visible);
 }
@@ -159,11 +159,14 @@ void TForm::closeEvent(QCloseEvent *event)
 {
     // A stray Alt+F4 or a click on the title bar as the window came up
     // would dismiss it unseen, the alert's message and the clock alike.
-    if (m_pressGate && m_pressGate->holding()) {
+    if (m_pressGate && m_pressGate->unintendedClose()) {
         event->ignore();
         return;
     }
     TControl<QWidget>::closeEvent(event);
-    if (event->isAccepted())
-        emit closed();
+    if (!event->isAccepted())
+        return;
+    // Hidden before anyone hears of it, as OK hides it before it acts.
+    hide();
+    emit closed();
 }

@@ -57,11 +57,12 @@ signals:
     // present() has shown the window and asked for the focus.
     void presented();
 
-    // The program is hiding the window, which is still mapped.
+    // The program is hiding the window, which is still mapped. Only for a
+    // window that is visible: hiding a hidden one tells nothing.
     void hiding();
 
-    // The user closed the window; it is hidden now. A close requested while
-    // the press gate holds presses back (Alt+F4 or the title bar's close
+    // The user closed the window; it is hidden by then. A close request the
+    // press gate finds possibly unintended (Alt+F4 or the title bar's close
     // button, hit as the window came up) leaves the window as it is.
     void closed();
 

@@ -3,10 +3,12 @@
 
 // What changes from QMessageBox: the text shows as typed, never as markup,
 // since it may come from the user or from an error; and the box takes
-// presses through a press gate of its own, as a form's buttons do.
+// presses and close requests through a press gate of its own, as a form
+// does, its button looking held back while the gate holds presses.
 
 #include "tmessagebox.h"
 
+#include "tbutton.h"
 #include "tpressgate.h"
 
 #include <QAbstractButton>
@@ -14,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <memory>
 
@@ -21,7 +24,9 @@ namespace {
 // Qt's message box presses its button at Enter, Space or Escape, each
 // repeat of a held key included: the Enter that pressed OK on an
 // impossible time would dismiss the refusal at its first repeat, unread.
-// Its keys and clicks go through a press gate of its own, as a TButton's do.
+// Its keys and clicks go through a press gate of its own, as a TButton's do;
+// so does a close request, which a box with one button takes as that
+// button.
 class GuardedPresses : public QObject
 {
 public:
@@ -31,10 +36,24 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
         bool unintended = false;
         switch (event->type()) {
+        case QEvent::Close:
+            if (m_gate.unintendedClose()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::Paint: {
+            auto *button = qobject_cast<QPushButton *>(watched);
+            if (button && heldBack(button)) {
+                paintHeld(button);
+                return true;
+            }
+            break;
+        }
         case QEvent::KeyPress: {
             const auto *press = static_cast<QKeyEvent *>(event);
             switch (press->key()) {
@@ -77,8 +96,14 @@ void showBox(QMessageBox::Icon icon, const QString &text, QWidget *parent)
         // for the default button.
         guarded = std::make_unique<GuardedPresses>(*gate);
         box.installEventFilter(guarded.get());
-        for (QAbstractButton *button : box.buttons())
+        const QList<QAbstractButton *> buttons = box.buttons();
+        for (QAbstractButton *button : buttons)
             button->installEventFilter(guarded.get());
+        gate->onHoldingChanged([buttons] {
+            for (QAbstractButton *button : buttons)
+                if (auto *push = qobject_cast<QPushButton *>(button))
+                    heldBackChanged(push);
+        });
         gate->arm();
     }
     box.exec();

@@ -18,7 +18,7 @@ class QWidget;
 class TPressGate
 {
 public:
-    virtual ~TPressGate() = default;
+    virtual ~TPressGate();
 
     // The window has just been put in front of the person, unasked.
     virtual void arm() = 0;
@@ -27,8 +27,11 @@ public:
     virtual bool unintended(const QKeyEvent *press) const = 0;
     // Whether a mouse press on a button is possibly unintended.
     virtual bool unintended(const QMouseEvent *press) const = 0;
+    // Whether a request to close the window (Alt+F4, the title bar's close
+    // button) is possibly unintended: the window then stays.
+    virtual bool unintendedClose() const = 0;
     // Whether the gate holds fresh key presses back now. The window's
-    // buttons then look not yet ready, and a close request leaves it.
+    // buttons then look not yet ready.
     virtual bool holding() const = 0;
 
     // Called whenever holding() changes.
@@ -36,8 +39,10 @@ public:
 
     using Maker = std::unique_ptr<TPressGate> (*)(QWidget *window);
     static void setMaker(Maker maker);
-    // The gate of a window, or null.
+    // A gate for a window, or null.
     static std::unique_ptr<TPressGate> make(QWidget *window);
+    // The gate made for a window while it lives, or null.
+    static TPressGate *of(const QWidget *window);
 
 protected:
     void holdingChanged() const
@@ -48,4 +53,5 @@ protected:
 
 private:
     std::function<void()> m_changed;
+    const QWidget *m_window = nullptr;
 };

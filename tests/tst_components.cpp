@@ -167,6 +167,8 @@ private slots:
     void formAccessibleRole_data();
     void formAccessibleRole();
     void alertRefusedTheFocusStaysAbove();
+    void formClosedAfterItIsHidden();
+    void formHidingOnlyWhenShown();
 };
 
 void TestComponents::initTestCase()
@@ -1046,6 +1048,41 @@ void TestComponents::alertRefusedTheFocusStaysAbove()
     alert.hide();
     QVERIFY(!alert.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(!alert.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// A close runs in the same order as OK: the window is hidden first, then
+// whoever listens hears of it.
+void TestComponents::formClosedAfterItIsHidden()
+{
+    TForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool hiddenWhenClosed = false;
+    int hidings = 0;
+    connect(&form, &TForm::hiding, &form, [&] { ++hidings; });
+    connect(&form, &TForm::closed, &form, [&] { hiddenWhenClosed = form.isHidden(); });
+    QSignalSpy closed(&form, &TForm::closed);
+    form.windowHandle()->close();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(hiddenWhenClosed);
+    QCOMPARE(hidings, 1);
+}
+
+// hiding() tells of a window going: none for one never shown or already
+// hidden.
+void TestComponents::formHidingOnlyWhenShown()
+{
+    TForm form;
+    QSignalSpy hiding(&form, &TForm::hiding);
+    form.hide();
+    QCOMPARE(hiding.count(), 0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.hide();
+    QCOMPARE(hiding.count(), 1);
+    form.hide();
+    form.setVisible(false);
+    QCOMPARE(hiding.count(), 1);
 }
 
 BUDILNIK_TEST_MAIN(TestComponents)

@@ -30,10 +30,12 @@ enum class Window {
 struct Step
 {
     qint64 at;   // ms after the window came up
-    QChar input; // E Enter, S Space, C a click on OK, p a repeat of the
-                 // held Enter, x the same as X may leave it (unmarked),
-                 // R the held Enter let go, F the window manager framing
-                 // the window anew, anything else a typed letter
+    QChar input; // E Enter, S Space, C a click on OK, D Enter pressed
+                 // and held on, p a repeat of the held Enter, x the same as
+                 // X may leave it (unmarked), R the held Enter let go, W and
+                 // q Space held and its repeat, A and k the same for the
+                 // letter a, F the window manager framing the window anew,
+                 // anything else a typed letter
 };
 
 // "999:E 1999:S" as steps.
@@ -58,19 +60,21 @@ QString typing(int from, int to)
     return script;
 }
 
-// A held Enter's repeats, as X makes them: the first 660 ms after the
-// press, then one each 40 ms.
-QString repeats(QChar kind, int until)
+// A held key's repeats, as X makes them: the first 660 ms after the press
+// at `from`, then one each 40 ms.
+QString repeats(QChar kind, int until, int from = 0)
 {
     QString script;
-    for (int at = 660; at <= until; at += 40)
+    for (int at = from + 660; at <= until; at += 40)
         script += QStringLiteral("%1:%2 ").arg(at).arg(kind);
     return script;
 }
 
 void sendKey(QWidget *to, QEvent::Type type, Qt::Key key, bool repeat, quint64 time)
 {
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+            : key == Qt::Key_A                ? QStringLiteral("a")
+                                              : QStringLiteral("\r");
     QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
     event.setTimestamp(time);
     QApplication::sendEvent(to, &event);
@@ -91,11 +95,25 @@ void perform(const Step &step, QAbstractButton *ok)
     case u'C':
         QTest::mouseClick(ok, Qt::LeftButton);
         break;
+    case u'D':
+        sendKey(focus, QEvent::KeyPress, Qt::Key_Return, false, time);
+        break;
+    case u'W':
+        sendKey(focus, QEvent::KeyPress, Qt::Key_Space, false, time);
+        break;
+    case u'A':
+        sendKey(focus, QEvent::KeyPress, Qt::Key_A, false, time);
+        break;
     case u'p':
-    case u'x': {
-        const bool marked = step.input == u'p';
-        sendKey(focus, QEvent::KeyRelease, Qt::Key_Return, marked, time);
-        sendKey(focus, QEvent::KeyPress, Qt::Key_Return, marked, time);
+    case u'x':
+    case u'q':
+    case u'k': {
+        const bool marked = step.input != u'x';
+        const Qt::Key key = step.input == u'q' ? Qt::Key_Space
+                : step.input == u'k'           ? Qt::Key_A
+                                               : Qt::Key_Return;
+        sendKey(focus, QEvent::KeyRelease, key, marked, time);
+        sendKey(focus, QEvent::KeyPress, key, marked, time);
         break;
     }
     case u'R':
@@ -165,7 +183,8 @@ private slots:
 private:
     bool cameUp(QWidget *window);
     void fire();
-    TForm *bringUp(Window window, const QString &script, TButton *&ok, qint64 &start);
+    using Look = std::function<void(QWidget *shown, QAbstractButton *ok, qint64 start)>;
+    void bringUp(Window window, const QString &script, const Look &look);
 
     int sounds = 0;
 };
@@ -235,17 +254,32 @@ void TestGuard::presses_data()
         QTest::addRow("%s: typing runs past the guard", name)
                 << window << typing(0, 3000) + "3999:E 4999:E" << 0;
         QTest::addRow("%s: typing starts late in the guard", name) << window << "900:a 1899:E 2899:S" << 0;
-        QTest::addRow("%s: click inside the guard", name) << window << "0:C 499:C 500:C" << 0;
-        QTest::addRow("%s: click just after the guard", name) << window << "500:C" << 0;
+        // One guard for keys and clicks: a click waits as long as a key.
+        QTest::addRow("%s: click inside the guard", name) << window << "0:C 500:C 900:C 1100:C" << 0;
+        QTest::addRow("%s: click at the guard's end", name) << window << "999:C 1000:C" << 0;
+        QTest::addRow("%s: click just after the guard", name) << window << "1000:C" << 0;
         QTest::addRow("%s: framed anew inside the guard", name) << window << "100:F 999:E 1999:E" << 0;
-        QTest::addRow("%s: click in the typing", name) << window << typing(0, 2000) + "2499:C 2500:C" << 0;
+        QTest::addRow("%s: click in the typing", name) << window << typing(0, 2000) + "2999:C 3000:C" << 0;
+        // A key held down, or stuck, from just after the window came up:
+        // its repeats press nothing and keep no click out.
+        QTest::addRow("%s: click while a letter repeats", name)
+                << window << "100:A " + repeats(u'k', 3000, 100) + "3000:C" << 0;
+        QTest::addRow("%s: click while space repeats", name)
+                << window << "100:W " + repeats(u'q', 3000, 100) + "3000:C" << 0;
+        QTest::addRow("%s: click while enter repeats", name)
+                << window << "100:D " + repeats(u'p', 3000, 100) + "3000:C" << 0;
+        QTest::addRow("%s: click while enter repeats unmarked", name)
+                << window << "100:D " + repeats(u'x', 3000, 100) + "3000:C" << 0;
+        // Enter's repeats hold its presses back as long as they run.
+        QTest::addRow("%s: enter held 5 s", name)
+                << window << "100:D " + repeats(u'p', 5000, 100) + "5010:R 5979:E 6979:E" << 0;
     }
     for (const auto &[name, window] : windows) {
         if (window == Window::Box)
             continue;
         // The guard runs from the moment the window can be seen and typed into.
         QTest::addRow("%s: on the screen late, enter", name) << window << "1799:E 2799:E" << 800;
-        QTest::addRow("%s: on the screen late, click", name) << window << "1299:C 1300:C" << 800;
+        QTest::addRow("%s: on the screen late, click", name) << window << "1799:C 1800:C" << 800;
     }
     // Enter pressed OK on an impossible time and is held on: X repeats it
     // into the box, for longer than the guard.
@@ -359,35 +393,63 @@ void TestGuard::clockAtStartIsNotGuarded()
     QCOMPARE(form1->Timer1->tag(), 1);
 }
 
-// The alert fired, or the clock brought back by a deliberate Enter on it,
-// then the script's presses; start is the moment it came up on the guard's
-// clock.
-TForm *TestGuard::bringUp(Window window, const QString &script, TButton *&ok, qint64 &start)
+// The window brought up: the alert fired, the clock brought back by a
+// deliberate Enter on the alert, or the refusal of 24:00 after a click on
+// the clock's OK. Then the script's presses, counted from the moment it
+// came up, and `look` on it, its OK and that moment. A box still open
+// afterwards is closed.
+void TestGuard::bringUp(Window window, const QString &script, const Look &look)
 {
+    const auto act = [&](QWidget *shown, QAbstractButton *ok, qint64 start) {
+        for (const Step &step : steps(script)) {
+            GuardClock::now = start + step.at;
+            perform(step, ok);
+        }
+        look(shown, ok, start);
+    };
+    if (window == Window::Box) {
+        bool looked = false;
+        const qint64 openedAt = GuardClock::now;
+        // Runs in the box's own event loop.
+        QTimer opened;
+        opened.setSingleShot(true);
+        connect(&opened, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            const auto close = qScopeGuard([box] {
+                if (box->isVisible())
+                    box->reject();
+            });
+            if (!cameUp(box))
+                return;
+            looked = true;
+            act(box, box->button(QMessageBox::Ok), openedAt);
+        });
+        opened.start(0);
+        form1->UpDown1->setPosition(24);
+        QTest::mouseClick(form1->Button1, Qt::LeftButton);
+        QVERIFY2(looked, "the box came up");
+        return;
+    }
     fire();
-    if (QTest::currentTestFailed() || !cameUp(form2.get()))
-        return nullptr;
-    TForm *form = form2.get();
-    ok = form2->Button1;
-    if (window == Window::Clock) {
-        GuardClock::advance(TInputGuard::KeyGuardMs);
-        QTest::keyClick(form2->Button1, Qt::Key_Return);
-        if (!form2->isHidden() || !cameUp(form1.get()))
-            return nullptr;
-        form = form1.get();
-        ok = form1->Button1;
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(cameUp(form2.get()));
+    if (window == Window::Alert) {
+        act(form2.get(), form2->Button1, GuardClock::now);
+        return;
     }
-    start = GuardClock::now;
-    for (const Step &step : steps(script)) {
-        GuardClock::now = start + step.at;
-        perform(step, ok);
-    }
-    return form;
+    GuardClock::advance(TInputGuard::KeyGuardMs);
+    QTest::keyClick(form2->Button1, Qt::Key_Return);
+    QVERIFY(form2->isHidden());
+    QVERIFY(cameUp(form1.get()));
+    act(form1.get(), form1->Button1, GuardClock::now);
 }
 
 // The windows that come up unasked and hold a guard of their own.
-static const QList<std::pair<const char *, Window>> guardedForms{{"alert", Window::Alert},
-                                                                 {"clock", Window::Clock}};
+static const QList<std::pair<const char *, Window>> guardedWindows{
+        {"alert", Window::Alert}, {"clock", Window::Clock}, {"box", Window::Box}};
 
 // A close request as the window manager sends it: Alt+F4, or the title
 // bar's close button.
@@ -397,13 +459,18 @@ void TestGuard::closing_data()
     QTest::addColumn<QString>("script"); // presses before the close
     QTest::addColumn<int>("at");         // ms after the window came up
     QTest::addColumn<bool>("closes");
-    for (const auto &[name, window] : guardedForms) {
+    for (const auto &[name, window] : guardedWindows) {
         QTest::addRow("%s: at once", name) << window << "" << 0 << false;
         QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << false;
         QTest::addRow("%s: at the guard's end", name) << window << "" << 999 << false;
         QTest::addRow("%s: typing keeps the guard up", name) << window << "900:a" << 1500 << false;
         QTest::addRow("%s: after the guard", name) << window << "" << 1000 << true;
         QTest::addRow("%s: a quiet second after typing", name) << window << "900:a" << 1900 << true;
+        // A key held down, or stuck, keeps no close out.
+        QTest::addRow("%s: while a letter repeats", name)
+                << window << "100:A " + repeats(u'k', 3500, 100) << 3500 << true;
+        QTest::addRow("%s: while enter repeats", name)
+                << window << "100:D " + repeats(u'p', 3500, 100) << 3500 << true;
     }
 }
 
@@ -414,48 +481,67 @@ void TestGuard::closing()
     QFETCH(int, at);
     QFETCH(bool, closes);
 
-    TButton *ok = nullptr;
-    qint64 start = 0;
-    TForm *form = bringUp(window, script, ok, start);
-    QVERIFY(form);
-    GuardClock::now = start + at;
-    // Through the window system, as a window manager's request comes.
-    form->windowHandle()->close();
-    QCoreApplication::processEvents();
-    if (!closes) {
-        // Left as it was: shown, with its OK focused, and the alarm's state
-        // untouched.
-        QVERIFY(form->isVisible());
-        QCOMPARE(QApplication::focusWidget(), ok);
-        QCOMPARE(form2->isVisible(), window == Window::Alert);
-        QCOMPARE(form1->isVisible(), window == Window::Clock);
-        return;
-    }
-    // As before: the alert's close brings the clock back; the clock's
-    // close ends the program (here, hides its last window).
-    QVERIFY(form->isHidden());
-    QCOMPARE(form1->isVisible(), window == Window::Alert);
-    QCOMPARE(form1->Timer1->tag(), 0);
+    bringUp(window, script, [&](QWidget *shown, QAbstractButton *ok, qint64 start) {
+        QVERIFY(shown->isVisible()); // none of the presses counted
+        GuardClock::now = start + at;
+        // Through the window system, as a window manager's request comes.
+        shown->windowHandle()->close();
+        QCoreApplication::processEvents();
+        if (!closes) {
+            // Left as it was: shown, with its OK focused, and the alarm's
+            // state untouched.
+            QVERIFY(shown->isVisible());
+            QCOMPARE(QApplication::focusWidget(), ok);
+            QCOMPARE(form2->isVisible(), window == Window::Alert);
+            QCOMPARE(form1->isVisible(), window != Window::Alert);
+            return;
+        }
+        // As before: the alert's close brings the clock back; the clock's
+        // close ends the program (here, hides its last window); the box's
+        // leaves the clock as it was.
+        QVERIFY(shown->isHidden());
+        QCOMPARE(form1->isVisible(), window != Window::Clock);
+        QCOMPARE(form1->Timer1->tag(), 0);
+    });
+}
+
+// The darkest grey of OK's label: the middle of the button, clear of its
+// frame and of the focus frame around the label.
+static int labelInk(const QImage &button)
+{
+    const QRect label = button.rect().adjusted(button.width() / 4, button.height() / 4,
+                                               -button.width() / 4, -button.height() / 4);
+    int ink = 255;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x)
+            ink = std::min(ink, qGray(button.pixel(x, y)));
+    return ink;
 }
 
 // While presses are held back, OK is drawn exactly as a disabled button,
-// keeps the keyboard focus, and reports itself not enabled; once they
-// count, it looks and reads as usual.
+// its label grey, keeps the keyboard focus, and reports itself not
+// enabled; once they count, it looks and reads as usual, its label dark.
+// It changes as a click starts to count.
 void TestGuard::okShowsTheGuard_data()
 {
     QTest::addColumn<Window>("window");
     QTest::addColumn<QString>("script"); // presses first
     QTest::addColumn<int>("at");         // then looked at, ms after coming up
     QTest::addColumn<bool>("held");
-    for (const auto &[name, window] : guardedForms) {
+    for (const auto &[name, window] : guardedWindows) {
         QTest::addRow("%s: as it comes up", name) << window << "" << 0 << true;
         QTest::addRow("%s: at 150 ms", name) << window << "" << 150 << true;
         QTest::addRow("%s: after a swallowed Enter", name) << window << "300:E" << 310 << true;
         QTest::addRow("%s: Enters keep it held", name) << window << "300:E 900:E 1800:E" << 2700 << true;
-        QTest::addRow("%s: past the clicks' guard", name) << window << "" << 600 << true;
+        QTest::addRow("%s: at 900 ms", name) << window << "" << 900 << true;
+        QTest::addRow("%s: at the guard's end", name) << window << "" << 999 << true;
         QTest::addRow("%s: after the guard", name) << window << "" << 1000 << false;
         QTest::addRow("%s: at 2.5 s", name) << window << "" << 2500 << false;
         QTest::addRow("%s: a quiet second after Enters", name) << window << "300:E 900:E" << 1900 << false;
+        QTest::addRow("%s: a letter repeating", name)
+                << window << "100:A " + repeats(u'k', 3000, 100) << 3000 << false;
+        QTest::addRow("%s: enter repeating", name)
+                << window << "100:D " + repeats(u'p', 3000, 100) << 3000 << true;
     }
 }
 
@@ -466,39 +552,40 @@ void TestGuard::okShowsTheGuard()
     QFETCH(int, at);
     QFETCH(bool, held);
 
-    TButton *ok = nullptr;
-    qint64 start = 0;
-    TForm *form = bringUp(window, script, ok, start);
-    QVERIFY(form);
-    QVERIFY(form->isVisible()); // none of the presses counted
-    // Repaints of OK from here on.
-    int paints = 0;
-    EventCounter counter(QEvent::Paint, &paints);
-    ok->installEventFilter(&counter);
-    GuardClock::now = start + at;
-    // The guard's end is drawn with no input to prompt it.
-    if (!held)
-        BUDILNIK_TRY_VERIFY(paints > 0);
+    bringUp(window, script, [&](QWidget *shown, QAbstractButton *ok, qint64 start) {
+        QVERIFY(shown->isVisible()); // none of the presses counted
+        // Repaints of OK from here on.
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, &paints);
+        ok->installEventFilter(&counter);
+        GuardClock::now = start + at;
+        // The guard's end is drawn with no input to prompt it.
+        if (!held)
+            BUDILNIK_TRY_VERIFY(paints > 0);
 
-    QCOMPARE(QApplication::focusWidget(), ok);
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ok);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->state().disabled, held);
-    QCOMPARE(accessible->state().focused, true);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("OK"));
-    const QImage look = ok->grab().toImage();
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(ok);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->state().disabled, held);
+        QCOMPARE(accessible->state().focused, true);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("OK"));
+        const QImage look = ok->grab().toImage();
 
-    // A disabled OK, for reference; the focus goes back to it afterwards.
-    ok->setEnabled(false);
-    const QImage disabled = ok->grab().toImage();
-    ok->setEnabled(true);
-    ok->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(look == disabled, held);
-    if (held)
-        return;
-    // And it counts: Enter presses it.
-    QTest::keyClick(ok, Qt::Key_Return);
-    QVERIFY(form->isHidden());
+        // A disabled OK, for reference; the focus goes back to it afterwards.
+        ok->setEnabled(false);
+        const QImage disabled = ok->grab().toImage();
+        ok->setEnabled(true);
+        ok->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(look == disabled, held);
+        // Grey against dark, by a clear margin.
+        const int ink = labelInk(look);
+        QVERIFY2(held ? ink >= 128 : ink <= 64, qPrintable(QString::number(ink)));
+        if (held)
+            return;
+        // And it counts: Enter presses it.
+        QTest::keyClick(ok, Qt::Key_Return);
+        QVERIFY(shown->isHidden());
+    });
 }
 
 BUDILNIK_TEST_MAIN(TestGuard)

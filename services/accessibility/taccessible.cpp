@@ -30,17 +30,18 @@ public:
     }
 };
 
-// A button as Qt's own interface has it, but not enabled while its window's
-// gate holds presses back: a screen reader then tells that it is not ready.
+// A push button as Qt's own interface has it, but not enabled while its
+// window's gate holds presses back: a screen reader then tells that it is
+// not ready. The forms' buttons and a message box's alike.
 class ButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ButtonAccessible(TButton *button)
+    explicit ButtonAccessible(QPushButton *button)
         : QAccessibleWidget(button, QAccessible::Button)
     {
     }
 
-    TButton *button() const { return static_cast<TButton *>(widget()); }
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
 
     QString text(QAccessible::Text t) const override
     {
@@ -54,7 +55,8 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.pressed = button()->isDown();
-        if (button()->held())
+        state.defaultButton = button()->isDefault();
+        if (heldBack(button()))
             state.disabled = true;
         return state;
     }
@@ -76,13 +78,13 @@ public:
 QAccessibleInterface *formAccessible(const QString &className, QObject *object)
 {
     // Asked once for each class from the most derived one up: answering for
-    // TForm covers every form, for TButton every button.
+    // TForm covers every form, for QPushButton every push button.
     if (!object || !object->isWidgetType())
         return nullptr;
     if (className == QLatin1String("TForm"))
         return new FormAccessible(static_cast<TForm *>(object));
-    if (className == QLatin1String("TButton"))
-        return new ButtonAccessible(static_cast<TButton *>(object));
+    if (className == QLatin1String("QPushButton"))
+        return new ButtonAccessible(static_cast<QPushButton *>(object));
     return nullptr;
 }
 } // namespace

@@ -3,7 +3,9 @@
 
 // The calls are asynchronous: a slow or stuck service must not hold up the
 // alert. The screen savers are not started for the asking: one that is not
-// running is not locking the screen.
+// running is not locking the screen. The notification server's answers are
+// waited for as long as it takes: a notice it shows after QtDBus's 25 s
+// would otherwise stay up with no id to withdraw it by.
 
 #include "locknotice.h"
 
@@ -15,6 +17,8 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
+#include <climits>
+
 namespace {
 const QString FreedesktopSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString FreedesktopSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
@@ -22,6 +26,9 @@ const QString GnomeSaver = QStringLiteral("org.gnome.ScreenSaver");
 const QString GnomeSaverPath = QStringLiteral("/org/gnome/ScreenSaver");
 const QString Notifications = QStringLiteral("org.freedesktop.Notifications");
 const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+
+// No timeout: libdbus waits for ever.
+constexpr int NoTimeout = INT_MAX;
 
 QDBusMessage call(const QString &service, const QString &path, const QString &interface,
                   const QString &method, bool autoStart)
@@ -60,36 +67,62 @@ void LockNotice::askActive(const QString &service, const QString &path, const QS
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
         answer->deleteLater();
         const QDBusPendingReply<bool> active = *answer;
-        if (showing == m_showing && m_shown && active.isValid() && active.value())
+        if (current(showing) && active.isValid() && active.value())
             post();
     });
 }
 
 void LockNotice::post()
 {
-    // Both screen savers may say so; one notification is enough.
-    if (m_posting || m_notification)
+    // Both screen savers may say so; one notice for a showing is enough.
+    if (m_posted == m_showing)
         return;
-    m_posting = true;
+    m_posted = m_showing;
+    // A server with body-markup would read markup in the message, and drop
+    // what it takes for tags: the body must then be escaped to show as typed.
+    auto *watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(
+                    call(Notifications, NotificationsPath, Notifications,
+                         QStringLiteral("GetCapabilities"), true),
+                    NoTimeout),
+            this);
+    const quint64 showing = m_showing;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
+        answer->deleteLater();
+        const QDBusPendingReply<QStringList> capabilities = *answer;
+        if (current(showing))
+            notify(capabilities.isValid()
+                   && capabilities.value().contains(QStringLiteral("body-markup")));
+    });
+}
+
+void LockNotice::notify(bool markup)
+{
     QDBusMessage notify = call(Notifications, NotificationsPath, Notifications,
                                QStringLiteral("Notify"), true);
     const QString name = QGuiApplication::applicationDisplayName();
     const QString icon = QGuiApplication::desktopFileName();
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
                             {QStringLiteral("desktop-entry"), icon}};
+    // The markup the notification spec allows knows only these entities.
+    QString body = m_message;
+    if (markup) {
+        body.replace(u'&', QStringLiteral("&amp;"));
+        body.replace(u'<', QStringLiteral("&lt;"));
+        body.replace(u'>', QStringLiteral("&gt;"));
+    }
     // Name, no earlier notice to replace, icon, summary, body, no actions,
     // hints, and no expiry: it stays until the alert is acknowledged.
-    notify << name << uint(0) << icon << name << m_message << QStringList() << hints << int(0);
-    auto *watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    notify << name << uint(0) << icon << name << body << QStringList() << hints << int(0);
+    auto *watcher = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(notify, NoTimeout), this);
     const quint64 showing = m_showing;
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
         answer->deleteLater();
-        m_posting = false;
         const QDBusPendingReply<uint> id = *answer;
         if (!id.isValid())
             return;
-        if (showing == m_showing && m_shown)
+        if (current(showing))
             m_notification = id.value();
         else
             withdraw(id.value()); // acknowledged while it was being posted

@@ -27,6 +27,19 @@ qint64 monotonicMs()
 
 TInputGuard::Clock source = nullptr;
 
+bool pressesButton(const QKeyEvent *press)
+{
+    switch (press->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return true;
+    default:
+        return false;
+    }
+}
+
 qint64 now()
 {
     return source ? source() : monotonicMs();
@@ -141,15 +154,27 @@ bool TInputGuard::unintended(const QMouseEvent *) const
     return now() < m_clicksUntil;
 }
 
+bool TInputGuard::unintendedClose() const
+{
+    return now() < m_clicksUntil;
+}
+
 bool TInputGuard::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress: {
         // Typing that runs on through the guard keeps it up; a key after a
-        // quiet moment is past it and starts nothing.
+        // quiet moment is past it and starts nothing. A held key's repeats
+        // keep up only the keys' guard, and only for the keys that press a
+        // button.
+        const auto *press = static_cast<QKeyEvent *>(event);
         const qint64 at = now();
-        if (at < m_keysUntil)
+        if (at >= m_keysUntil)
+            break;
+        if (!LastRelease::watch().repeatedBy(press))
             restart(at, KeyGuardMs, ClickGuardMs);
+        else if (pressesButton(press))
+            restart(at, KeyGuardMs, 0);
         break;
     }
     case QEvent::Expose:

@@ -33,12 +33,15 @@ public:
     // the moment keeps the guard up. A second is longer than the pauses
     // within running typing and than a held key's delay before it repeats,
     // and short beside the time it takes to read the window and decide.
+    // Of a held key's repeats only those of Enter, Space and Select keep it
+    // up: they are what would press the button.
     static constexpr qint64 KeyGuardMs = 1000;
-    // A click: from the moment the window is on the screen, and from each
-    // key press of typing that keeps the key guard up. A click aimed at the
-    // new button comes later than that: seeing it, or moving a hand from the
-    // keyboard to the mouse and pointing, takes longer than half a second.
-    static constexpr qint64 ClickGuardMs = 500;
+    // A click or a close request: from the moment the window is on the
+    // screen, and from each typed key (not a repeat) that keeps the key
+    // guard up. The same second, so that OK looks held back exactly while
+    // a click is refused. A held key does not extend it: a key held down,
+    // or stuck, must not keep the person from clicking OK.
+    static constexpr qint64 ClickGuardMs = KeyGuardMs;
 
     // The maker to give TPressGate::setMaker.
     static std::unique_ptr<TPressGate> forWindow(QWidget *window);
@@ -50,6 +53,8 @@ public:
     // Within the guard, or a held key's repeat.
     bool unintended(const QKeyEvent *press) const override;
     bool unintended(const QMouseEvent *press) const override;
+    // Within the click guard.
+    bool unintendedClose() const override;
     // Within the key guard.
     bool holding() const override;
 

@@ -134,6 +134,7 @@ import dbus, dbus.service, dbus.mainloop.glib
 from gi.repository import GLib
 
 log_path, active_path, gnome_path = sys.argv[1], sys.argv[2], sys.argv[3]
+options = json.loads(sys.argv[4])
 
 def record(call, *args):
     with open(log_path, "a") as log:
@@ -163,15 +164,25 @@ class Notifications(dbus.service.Object):
     last = 0
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i",
-                         out_signature="u")
-    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+                         out_signature="u", async_callbacks=("reply", "error"))
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout, reply, error):
         Notifications.last += 1
+        id = Notifications.last
         record("Notify", str(app), int(replaces), str(icon), str(summary), str(body),
                [str(a) for a in actions],
                {str(k): (int(v) if isinstance(v, (dbus.Byte, dbus.Int32, dbus.UInt32))
                          else str(v)) for k, v in hints.items()},
                int(timeout), type(hints.get("urgency")).__name__)
-        return Notifications.last
+
+        def answer():
+            record("answered", id)
+            reply(dbus.UInt32(id))
+            return False
+        # A slow daemon answers late, each call after its own delay.
+        if options["notify_delay"]:
+            GLib.timeout_add(int(options["notify_delay"] * 1000), answer)
+        else:
+            answer()
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="u")
     def CloseNotification(self, id):
@@ -179,7 +190,7 @@ class Notifications(dbus.service.Object):
 
     @dbus.service.method("org.freedesktop.Notifications", out_signature="as")
     def GetCapabilities(self):
-        return ["body"]
+        return options["capabilities"]
 
     @dbus.service.method("org.freedesktop.Notifications", out_signature="ssss")
     def GetServerInformation(self):
@@ -188,10 +199,12 @@ class Notifications(dbus.service.Object):
 dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
 names = [dbus.service.BusName(n, bus) for n in
-         ("org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver", "org.freedesktop.Notifications")]
+         ("org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver")]
 ScreenSaver(bus, "/org/freedesktop/ScreenSaver")
 GnomeScreenSaver(bus, "/org/gnome/ScreenSaver")
-Notifications(bus, "/org/freedesktop/Notifications")
+if options["notifications"]:
+    names.append(dbus.service.BusName("org.freedesktop.Notifications", bus))
+    Notifications(bus, "/org/freedesktop/Notifications")
 record("ready")
 GLib.MainLoop().run()
 '''
@@ -200,9 +213,13 @@ GLib.MainLoop().run()
 class SessionStandIns:
     """Stand-ins for org.freedesktop.ScreenSaver, org.gnome.ScreenSaver and
     the notification service on the test's session bus, recording each call.
-    The screen savers report themselves active as given."""
+    The screen savers report themselves active as given. The notification
+    service has the capabilities given, and answers each Notify after
+    notify_delay seconds (recording "answered" then); with notifications
+    False, a real one may take its name."""
 
-    def __init__(self, active=False, gnome_active=False):
+    def __init__(self, active=False, gnome_active=False, capabilities=("body",),
+                 notify_delay=0, notifications=True):
         self.folder = tempfile.mkdtemp(prefix="budilnik-standins-")
         self.log = os.path.join(self.folder, "calls")
         self.flag = os.path.join(self.folder, "active")
@@ -212,9 +229,11 @@ class SessionStandIns:
             self._write(self.flag, active)
             self._write(self.gnome_flag, gnome_active)
             with open(os.path.join(self.folder, "stderr"), "w") as err:
+                options = {"capabilities": list(capabilities), "notify_delay": notify_delay,
+                           "notifications": notifications}
                 self.process = subprocess.Popen([sys.executable, "-c", STAND_IN, self.log,
-                                                 self.flag, self.gnome_flag], stderr=err,
-                                                start_new_session=True)
+                                                 self.flag, self.gnome_flag, json.dumps(options)],
+                                                stderr=err, start_new_session=True)
             wait_for(lambda: self._running() and ["ready"] in self.calls(),
                      what="the stand-in services on the bus")
         except BaseException:
