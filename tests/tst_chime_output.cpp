@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -136,19 +138,20 @@ void TestChimeOutput::alsaPlayGoesWhereTheSoundIsHeard()
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(name));
     const QString path = dir + QStringLiteral("/asound.conf");
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(config.arg(dir).toUtf8());
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
+    const QByteArray text = config.arg(dir).toUtf8();
+    QVERIFY2(file.write(text) == text.size() && file.flush(), qPrintable(file.errorString()));
     file.close();
 
     // The card is this process's: the helper is another program.
     const int lock = open(QFile::encodeName(dir + QStringLiteral("/card.lock")).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    QVERIFY(lock >= 0);
+    QVERIFY2(lock >= 0, strerror(errno));
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (cardHeld)
-        QVERIFY(fcntl(lock, F_SETLK, &whole) == 0);
+        QVERIFY2(fcntl(lock, F_SETLK, &whole) == 0, strerror(errno));
     const auto release = qScopeGuard([lock] { close(lock); });
 
     QProcess helper;
