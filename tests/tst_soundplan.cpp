@@ -7,17 +7,16 @@
 // the one line on standard error.
 #include "soundplayer.h"
 #include "soundtesting.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -26,38 +25,6 @@ namespace {
 // the suite little, long enough for a shell to start on a loaded machine.
 constexpr int StartMs = 2000;
 constexpr int MarginMs = 1000;
-
-// Standard error, fd 2 itself, into a file while it lives: the player's
-// line goes there as it would in the program.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        if (m_file.open())
-            dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { text(); }
-    QStringList text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_lines = QString::fromLocal8Bit(m_file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return m_lines;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QStringList m_lines;
-};
 
 } // namespace
 
@@ -97,8 +64,8 @@ void TestSoundPlan::initTestCase()
     withoutTheme = folder.filePath("without");
     theme = withTheme + "/sounds/freedesktop/stereo/alarm-clock-elapsed.oga";
     QVERIFY(QDir().mkpath(QFileInfo(theme).path()) && QDir().mkpath(withoutTheme));
-    QFile sound(theme);
-    QVERIFY(sound.open(QIODevice::WriteOnly) && sound.write("OggS") == 4);
+    QString why;
+    QVERIFY2(writeFile(theme, "OggS", &why), qPrintable(why));
     setChimeProgramForTests(QStringLiteral(FAKE_CHIME));
     setWatchdogBoundsForTests(StartMs, MarginMs);
     qputenv("FAKE_CHIME_LOG", QFile::encodeName(log));
@@ -106,8 +73,8 @@ void TestSoundPlan::initTestCase()
 
 void TestSoundPlan::init()
 {
-    QFile runs(log);
-    QVERIFY(runs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString why;
+    QVERIFY2(writeFile(log, {}, &why), qPrintable(why));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(withTheme));
     qputenv("FAKE_CHIME_CHOOSES", "pulse");
 }
@@ -120,12 +87,9 @@ void TestSoundPlan::cleanupTestCase()
 
 QStringList TestSoundPlan::runs() const
 {
-    QFile file(log);
     QStringList result;
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
     const QString chime = SoundPlayer::resolve("tada.wav");
-    for (const QString &line : QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : QString::fromLocal8Bit(readIfThere(log)).split('\n', Qt::SkipEmptyParts)) {
         QString run = line.section(' ', 1);
         run.replace(chime, "chime").replace(theme, "theme");
         result.append(run);
@@ -135,12 +99,10 @@ QStringList TestSoundPlan::runs() const
 
 QList<qint64> TestSoundPlan::pids() const
 {
-    QFile file(log);
     QList<qint64> result;
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (!line.isEmpty())
-                result.append(line.split(' ').first().toLongLong());
+    for (const QByteArray &line : readIfThere(log).split('\n'))
+        if (!line.isEmpty())
+            result.append(line.split(' ').first().toLongLong());
     return result;
 }
 
@@ -265,9 +227,10 @@ void TestSoundPlan::eachRequestWalksThePlan()
         qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
     qputenv("FAKE_CHIME_CHOOSES", chooses);
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     // Each hang costs a bound: the start's, or the chime's length and the margin.
     QCOMPARE(play(name, outcomes, 4 * (StartMs + 1600 + MarginMs) + 10000), !heard.isEmpty());
-    const QStringList said = errors.text();
+    const QStringList said = errors.lines();
     QCOMPARE(runs(), attempts);
     if (!heard.isEmpty())
         QVERIFY(runs().last().endsWith(heard));
@@ -281,15 +244,17 @@ void TestSoundPlan::everyRequestStartsFromTheTop()
 {
     // The server failed once; the next alarm tries it again first.
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     QVERIFY(play("tada.wav", {"device", "played"}));
     QVERIFY(play("tada.wav", {"device", "played", "played"}));
     QCOMPARE(runs(), QStringList({"default chime", "alsa chime", "default chime"}));
-    QCOMPARE(errors.text(), QStringList());
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 void TestSoundPlan::aNewRequestEndsTheChildBefore()
 {
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     qputenv("FAKE_CHIME_OUTCOMES", "stall played");
     QSignalSpy finished(&SoundPlayer::instance(), &SoundPlayer::finished);
     SoundPlayer::instance().play("tada.wav");
@@ -302,7 +267,7 @@ void TestSoundPlan::aNewRequestEndsTheChildBefore()
     QCOMPARE(finished.at(1).first().toBool(), true);
     BUDILNIK_TRY_VERIFY(kill(pid_t(first), 0) != 0);
     QCOMPARE(runs(), QStringList({"default chime", "default chime"}));
-    QCOMPARE(errors.text(), QStringList());
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 void TestSoundPlan::noHelperIsOneLine()
@@ -310,10 +275,11 @@ void TestSoundPlan::noHelperIsOneLine()
     const QString missing = folder.filePath("no-such/budilnik-chime");
     setChimeProgramForTests(missing);
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     const bool heard = play("tada.wav", {});
     setChimeProgramForTests(QStringLiteral(FAKE_CHIME));
     QVERIFY(!heard);
-    const QStringList said = errors.text();
+    const QStringList said = errors.lines();
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith("budilnik: cannot play \"tada.wav\": cannot run " + missing + ": "),
              qPrintable(said.first()));
