@@ -7,6 +7,7 @@
 // "Cards" are ALSA's file plugin (what reaches one is the file's bytes), a
 // device only one program can have at a time (busy_alsa.cpp) and a mixer
 // (fake_mixer.cpp).
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QFile>
@@ -137,11 +138,8 @@ void TestChimeOutput::alsaPlayGoesWhereTheSoundIsHeard()
     for (const char *name : {"default.raw", "card.raw", "mine.raw", "writes"})
         QFile::remove(dir + QLatin1Char('/') + QLatin1String(name));
     const QString path = dir + QStringLiteral("/asound.conf");
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(file.errorString()));
-    const QByteArray text = config.arg(dir).toUtf8();
-    QVERIFY2(file.write(text) == text.size() && file.flush(), qPrintable(file.errorString()));
-    file.close();
+    QString why;
+    QVERIFY2(writeFile(path, config.arg(dir).toUtf8(), &why), qPrintable(why));
 
     // The card is this process's: the helper is another program.
     const int lock = open(QFile::encodeName(dir + QStringLiteral("/card.lock")).constData(),

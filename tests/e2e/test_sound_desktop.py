@@ -80,7 +80,7 @@ class DesktopAlsa(AlarmCycles):
         self.assertEqual(len(plays), 1, "plays through the card")
         self.assertTrue(plays[0] == wav_samples(CHIME), "the chime, whole")
         self.assert_alert_stays_and_ok_works(program, wid)
-        self.assertEqual(self.lines(program), [])
+        self.assertEqual(program.lines(), [])
 
     def stopped_server(self, driver):
         if not os.path.exists(PULSE_HOOK):
@@ -119,7 +119,7 @@ class DesktopAlsa(AlarmCycles):
             finally:
                 watch.stop()
             self.assertEqual(capture.count(), 1, "the second alarm through the card")
-            self.assertEqual(self.lines(program), [])
+            self.assertEqual(program.lines(), [])
 
     def test_stopped_server(self):
         # libcanberra's own choice, its PulseAudio driver: it hangs in the
@@ -166,10 +166,10 @@ class MutedOutput(AlarmCycles):
                 self.desktop.window(program.pid, "Form2", timeout=20)
                 if expected:
                     said.append(f'budilnik: the chime played, but the sound output "{output}" {expected}')
-                    wait_for(lambda: len(self.lines(program)) == len(said), timeout=20,
+                    wait_for(lambda: len(program.lines()) == len(said), timeout=20,
                              what="the line", describe=lambda: program.stderr())
                 self.assert_alert_stays_and_ok_works(program, wid)
-                self.assertEqual(self.lines(program), said)
+                self.assertEqual(program.lines(), said)
 
             server.pactl("set-sink-mute", SINK, "1")
             alarm(BEFORE_MIDNIGHT, "is muted")
@@ -192,7 +192,7 @@ class MutedOutput(AlarmCycles):
             finally:
                 watch.stop()
             self.assert_alert_stays_and_ok_works(program, wid)
-            holds(lambda: self.lines(program) == said, 2.0, what="no line",
+            holds(lambda: program.lines() == said, 2.0, what="no line",
                   describe=lambda: program.stderr())
 
 
