@@ -179,6 +179,12 @@ int ca_context_set_driver(ca_context *context, const char *driver)
     return CA_SUCCESS;
 }
 
+int ca_context_change_device(ca_context *, const char *device)
+{
+    log(std::string("change_device ") + (device ? device : "(none)"));
+    return CA_SUCCESS;
+}
+
 int ca_context_change_props_full(ca_context *, ca_proplist *properties)
 {
     log("change_props" + describe(properties));

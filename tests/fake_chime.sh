@@ -6,10 +6,12 @@
 # line and its lines: budilnik-chime [--driver DRIVER] FILE. Each run
 # appends "PID DRIVER FILE" to FAKE_CHIME_LOG (DRIVER "default" without
 # --driver) and ends as the next word of FAKE_CHIME_OUTCOMES says, one word
-# a run: played, file, device, hang (before it plays), stall (while it
-# plays), crash, abort, library, noisy (played, with much on standard
-# error), odd (an exit code with no line). Its default driver is
-# FAKE_CHIME_CHOOSES.
+# a run: played, file, device, hang (before it plays), stuck (with its
+# driver open, before it plays), stall (while it plays), crash, abort,
+# library, noisy (played, with much on standard error), odd (an exit code
+# with no line), muted and zero (played, to an output "Alarm sink" muted or
+# at volume 0). Its default driver is FAKE_CHIME_CHOOSES; "alsa:pulse" is
+# ALSA whose default device leads into PulseAudio.
 ulimit -c 0
 asked=default
 if [ "$1" = --driver ]; then
@@ -18,6 +20,10 @@ if [ "$1" = --driver ]; then
 fi
 driver=$asked
 [ "$driver" = default ] && driver=$FAKE_CHIME_CHOOSES
+server=
+case $driver in
+alsa:*) server=${driver#alsa:}; driver=alsa ;;
+esac
 run=$(wc -l <"$FAKE_CHIME_LOG")
 echo "$$ $asked $1" >>"$FAKE_CHIME_LOG"
 set -- $FAKE_CHIME_OUTCOMES
@@ -35,8 +41,11 @@ library)
 odd) exit 5 ;;
 esac
 echo "driver $driver"
+[ -n "$server" ] && echo "server $server"
 case $1 in
 played) echo playing; echo played ;;
+muted | zero) echo playing; echo "output $1 Alarm sink"; echo played ;;
+stuck) exec sleep 600 ;;
 noisy)
     echo "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default" >&2
     head -c 200000 /dev/zero | tr '\0' x >&2

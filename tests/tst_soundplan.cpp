@@ -157,6 +157,20 @@ void TestSoundPlan::eachRequestWalksThePlan_data()
     QTest::newRow("ALSA chosen, no device: no second ALSA attempt")
         << tada << true << QByteArray("alsa") << QStringList{"device", "device"} << chimeThenTheme << ""
         << cannot + nor + "libcanberra: Invalid argument";
+    QTest::newRow("ALSA chosen, into a hung server: the card through ALSA")
+        << tada << true << QByteArray("alsa:pulse") << QStringList{"stuck", "played"} << thenAlsa << "chime" << "";
+    QTest::newRow("ALSA chosen, into a server, no card: no third ALSA attempt")
+        << tada << true << QByteArray("alsa:pulse") << QStringList{"device", "device", "device", "device"} << all
+        << "" << cannot + nor + "libcanberra: Invalid argument, and through ALSA: Invalid argument";
+    QTest::newRow("the chime played, muted")
+        << tada << true << QByteArray("pulse") << QStringList{"muted"} << chimeOnly << "chime"
+        << "budilnik: the chime played, but the sound output \"Alarm sink\" is muted";
+    QTest::newRow("the chime played through ALSA, at volume 0")
+        << tada << true << QByteArray("pulse") << QStringList{"hang", "zero"} << thenAlsa << "chime"
+        << "budilnik: the chime played, but the sound output \"Alarm sink\" is at volume 0";
+    QTest::newRow("the theme's sound played, muted: one line")
+        << tada << true << QByteArray("pulse") << QStringList{"file", "muted"} << chimeThenTheme << "theme"
+        << cannot + ": libcanberra: File or data corrupt" + instead + ", but the sound output \"Alarm sink\" is muted";
     QTest::newRow("ALSA chosen, it crashes: the theme's sound")
         << tada << true << QByteArray("alsa") << QStringList{"crash", "played"} << chimeThenTheme << "theme"
         << cannot + ": " + segv + instead;

@@ -59,6 +59,8 @@ void ChimePlan::record(const Result &result)
     case Outcome::Played:
         m_heard = true;
         m_heardSound = attempt.sound;
+        m_silence = result.silence;
+        m_silentOutput = result.output;
         return;
     case Outcome::LibraryFault:
         m_libraryFault = result.reason;
@@ -69,8 +71,8 @@ void ChimePlan::record(const Result &result)
     }
     addFault(attempt.sound == Sound::Chime ? m_chimeFault : m_themeFault, result.reason, attempt.alsa);
     // Another device does not mend the file; ALSA once more does not mend
-    // ALSA.
-    const bool throughAlsa = attempt.alsa || result.driver == QLatin1String("alsa");
+    // ALSA, unless it went to a sound server and the card is still to try.
+    const bool throughAlsa = attempt.alsa || (result.driver == QLatin1String("alsa") && !result.throughServer);
     if (result.outcome == Outcome::FileFault || throughAlsa)
         m_attempts.removeIf([&](const Attempt &a) { return a.sound == attempt.sound; });
 }
@@ -80,14 +82,20 @@ QString ChimePlan::line() const
     const QString cannot = QStringLiteral("cannot play ") + quoted(m_name);
     if (m_libraryFault)
         return cannot + QStringLiteral(": ") + *m_libraryFault;
+    // Played, yet not heard: said, as the person may not know, but the
+    // output is theirs to turn up.
+    const QString silent = m_silence == Silence::Muted ? QStringLiteral(", but the sound output %1 is muted").arg(quoted(m_silentOutput))
+        : m_silence == Silence::Zero ? QStringLiteral(", but the sound output %1 is at volume 0").arg(quoted(m_silentOutput))
+                                     : QString();
     if (m_heardSound == Sound::Chime)
-        return {};
+        return silent.isEmpty() ? QString() : QStringLiteral("the chime played") + silent;
     if (m_heardSound == Sound::Theme) {
         if (m_chimeMissing)
             return QStringLiteral("no %1 in %2, playing the sound theme's %3 instead")
-                .arg(quoted(m_name), m_folder, Fallback);
+                       .arg(quoted(m_name), m_folder, Fallback)
+                + silent;
         return cannot + QStringLiteral(": ") + m_chimeFault + QStringLiteral("; playing the sound theme's ") + Fallback
-            + QStringLiteral(" instead");
+            + QStringLiteral(" instead") + silent;
     }
     if (m_themeFile.isEmpty())
         return cannot + QStringLiteral(": ") + m_chimeFault + QStringLiteral(", and the sound theme has no ") + Fallback

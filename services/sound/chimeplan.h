@@ -11,8 +11,8 @@
 // The attempts one sound request makes, walked in order until one plays:
 // the chime with libcanberra's own choice of driver, the chime through ALSA,
 // the theme's alarm sound likewise. Attempts that cannot help are left out:
-// a second ALSA attempt where ALSA was the driver, a device retry for a
-// fault of the file. Any failure of the chime moves on to the theme's
+// a second ALSA attempt where ALSA was the driver (unless its device was a
+// sound server's), a device retry for a fault of the file. Any failure of the chime moves on to the theme's
 // sound. At the end it makes the request's one line from what was tried.
 class ChimePlan
 {
@@ -32,11 +32,18 @@ public:
         DeviceFault, // the sound system failed, hung or crashed
         LibraryFault // libcanberra cannot be loaded: no attempt can help
     };
+    // What kept a sound that played from being heard.
+    enum class Silence { None, Muted, Zero };
     struct Result
     {
         Outcome outcome = Outcome::DeviceFault;
         QString driver; // the driver that was used, where known
+        // ALSA was the driver, but its device led into a sound server: the
+        // card itself is still to be tried.
+        bool throughServer = false;
         QString reason; // in words, for the line
+        Silence silence = Silence::None;
+        QString output; // the output that is silent
     };
 
     // chime: the file, or empty when it is not in the sound folder, or is
@@ -70,4 +77,6 @@ private:
     std::optional<QString> m_libraryFault;
     QString m_chimeFault;
     QString m_themeFault;
+    Silence m_silence = Silence::None;
+    QString m_silentOutput;
 };

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -195,6 +196,8 @@ void SoundPlayer::startAttempt()
     m_soundMs = length > 0 ? int(std::min<qint64>(length, UnknownLengthMs)) : UnknownLengthMs;
     m_timedOutAfter = 0;
     m_driver.clear();
+    m_throughServer = false;
+    m_silence = {};
     m_last.clear();
 
     m_child = new QProcess(this);
@@ -234,6 +237,12 @@ void SoundPlayer::readChild()
         const QString line = QString::fromLocal8Bit(m_child->readLine()).trimmed();
         if (line.startsWith(QLatin1String("driver ")))
             m_driver = line.mid(7);
+        else if (line.startsWith(QLatin1String("server ")))
+            m_throughServer = true;
+        else if (line.startsWith(QLatin1String("output muted ")))
+            m_silence = {ChimePlan::Silence::Muted, line.mid(13)};
+        else if (line.startsWith(QLatin1String("output zero ")))
+            m_silence = {ChimePlan::Silence::Zero, line.mid(12)};
         else if (line == QLatin1String("playing"))
             m_watchdog.start(m_soundMs + (testMarginMs ? testMarginMs : FinishMarginMs));
         else
@@ -248,6 +257,8 @@ void SoundPlayer::childEnded(int exitCode, bool crashed)
         m_last = QString::fromLocal8Bit(m_child->readAll()).trimmed();
     ChimePlan::Result result;
     result.driver = m_driver;
+    result.throughServer = m_throughServer;
+    std::tie(result.silence, result.output) = m_silence;
     auto outcome = [this](const char *word) {
         const QString prefix = QLatin1String(word);
         return m_last == prefix || m_last.startsWith(prefix + QLatin1Char(' '));

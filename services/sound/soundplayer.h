@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 class QProcess;
 
@@ -77,5 +78,7 @@ private:
     int m_soundMs = 0;        // the attempt's sound's length, or UnknownLengthMs
     int m_timedOutAfter = 0;  // the bound the child overran, in ms; 0 while in time
     QString m_driver;         // the driver the child said it opened
+    bool m_throughServer = false; // its ALSA device led into a sound server
+    std::pair<ChimePlan::Silence, QString> m_silence; // the silent output it found
     QString m_last;           // the child's last line
 };

@@ -38,7 +38,10 @@ class SoundCapture:
     overwrite each other. Given "|command" it pipes each stream to a new
     run of the command instead, which writes play-0.raw, play-1.raw, ..."""
 
-    def __init__(self):
+    def __init__(self, device="default", base=None):
+        """device: the ALSA device that writes the plays ("sysdefault": the
+        card, as alsa.conf names it); base: the configuration it goes
+        after, else alsa_base()."""
         self.folder = tempfile.mkdtemp(prefix="budilnik-sound-")
         script = os.path.join(self.folder, "record")
         with open(script, "w") as out:
@@ -52,9 +55,10 @@ exec cat > "{self.folder}/play-$n.raw"
         os.chmod(script, 0o755)
         config = os.path.join(self.folder, "asound.conf")
         with open(config, "w") as out:
-            out.write(f'pcm.!default {{ type file slave.pcm "null" format "raw" file "|{script}" }}\n')
+            out.write(f'pcm.!{device} {{ type file slave.pcm "null" format "raw" file "|{script}" }}\n')
+        self.config = config
         self.env = {"CANBERRA_DRIVER": "alsa",
-                    "ALSA_CONFIG_PATH": f"{alsa_base()}:{config}"}
+                    "ALSA_CONFIG_PATH": f"{base or alsa_base()}:{config}"}
 
     def _paths(self):
         names = [n for n in os.listdir(self.folder) if n.startswith("play-") and n.endswith(".raw")]

@@ -37,7 +37,9 @@ def resume(process):
         pass
 
 
-class SoundFaults(unittest.TestCase):
+class AlarmCycles(unittest.TestCase):
+    """A desktop, and the program's alarms on it one after another."""
+
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="budilnik-faults-")
         self.addCleanup(shutil.rmtree, self.scratch, True)
@@ -81,6 +83,8 @@ class SoundFaults(unittest.TestCase):
         self.desktop.window(program.pid, "Form2", timeout=20)
         self.assertIsNone(program.process.poll())
 
+
+class SoundFaults(AlarmCycles):
     def test_stopped_sound_server(self):
         capture = SoundCapture()
         self.addCleanup(capture.stop)

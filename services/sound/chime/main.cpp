@@ -8,14 +8,23 @@
 // aborts takes only this process with it. It writes lines to standard
 // output as it goes:
 //   driver NAME     the driver libcanberra opened ("alsa", "pulse", ...)
+//   server TYPE     ALSA was the driver, and its device leads into a sound
+//                   server (TYPE "pulse" or "pipewire"), not to the card
 //   playing         the sound has started
+//   output muted NAME, output zero NAME
+//                   it plays to an output that is muted, or at volume 0
 // and one last line, with the exit code:
 //   played          0: the whole sound was played
 //   file REASON     1: the file cannot be played, whatever the device
 //   device REASON   2: the sound system failed
 //   library REASON  3: libcanberra cannot be loaded
+// With --driver alsa, a "default" device that leads into a sound server is
+// passed by for the card itself ("sysdefault"): a server that hangs would
+// take ALSA with it, while the card it leaves idle is free.
 // Its standard error is libcanberra's and the sound system's, for whoever
 // reads it. It writes no file of its own.
+#include "output.h"
+
 #include <canberra.h>
 
 #include <dlfcn.h>
@@ -57,6 +66,7 @@ struct Canberra
     void *library = nullptr;
     decltype(&ca_context_create) create = nullptr;
     decltype(&ca_context_set_driver) setDriver = nullptr;
+    decltype(&ca_context_change_device) changeDevice = nullptr;
     decltype(&ca_context_change_props_full) changeProps = nullptr;
     decltype(&ca_context_open) open = nullptr;
     decltype(&ca_context_play_full) play = nullptr;
@@ -73,6 +83,7 @@ struct Canberra
             return function != nullptr;
         };
         if (library && resolve(create, "ca_context_create") && resolve(setDriver, "ca_context_set_driver")
+            && resolve(changeDevice, "ca_context_change_device")
             && resolve(changeProps, "ca_context_change_props_full") && resolve(open, "ca_context_open")
             && resolve(play, "ca_context_play_full") && resolve(proplistCreate, "ca_proplist_create")
             && resolve(proplistSets, "ca_proplist_sets") && resolve(proplistDestroy, "ca_proplist_destroy")
@@ -169,6 +180,15 @@ int main(int argc, char *argv[])
         end(DeviceFault, "device", canberra.reason(error));
     if (driver)
         canberra.setDriver(context, driver);
+    // The ALSA device, where it is ours to choose: one named in
+    // CANBERRA_DEVICE is the person's.
+    const char *named = std::getenv("CANBERRA_DEVICE");
+    std::string device = named && *named ? named : "default";
+    const bool alsaAsked = driver && std::strcmp(driver, "alsa") == 0;
+    if (alsaAsked && !(named && *named) && !output::alsaDefaultServer().empty()) {
+        device = "sysdefault";
+        canberra.changeDevice(context, device.c_str());
+    }
     ca_proplist *properties = nullptr;
     canberra.proplistCreate(&properties);
     canberra.proplistSets(properties, CA_PROP_APPLICATION_NAME, "budilnik");
@@ -177,7 +197,19 @@ int main(int argc, char *argv[])
     canberra.proplistDestroy(properties);
     if (const int error = canberra.open(context); error != CA_SUCCESS)
         fail(error);
-    say("driver " + openedDriver(driver));
+    const std::string opened = openedDriver(driver);
+    say("driver " + opened);
+    std::string server;
+    if (opened == "alsa") {
+        if (device == "default")
+            server = output::alsaDefaultServer();
+        if (!server.empty())
+            say("server " + server);
+        // A card another program holds would keep libcanberra's open
+        // waiting, until the watchdog ends it with nothing said of why.
+        else if (const std::string reason = output::alsaUnavailable(device.c_str()); !reason.empty())
+            end(DeviceFault, "device", reason);
+    }
 
     canberra.proplistCreate(&properties);
     canberra.proplistSets(properties, CA_PROP_MEDIA_FILENAME, file);
@@ -191,6 +223,12 @@ int main(int argc, char *argv[])
     if (error != CA_SUCCESS)
         fail(error);
     say("playing");
+    // Said, never mended: the output's volume is the person's.
+    const std::string silence = opened == "pulse" || !server.empty() ? output::serverSilence()
+        : opened == "alsa"                                         ? output::alsaSilence(device.c_str())
+                                                                   : std::string();
+    if (!silence.empty())
+        say("output " + silence);
 
     std::unique_lock lock(mutex);
     wake.wait(lock, [] { return done; });
