@@ -8,8 +8,12 @@
 # --driver) and ends as the next word of FAKE_CHIME_OUTCOMES says, one word
 # a run: played, file, device, hang (before it plays), stall (while it
 # plays), crash, abort, library, noisy (played, with much on standard
-# error), odd (an exit code with no line). Its default driver is
-# FAKE_CHIME_CHOOSES.
+# error), odd (an exit code with no line), repeat (says "playing" again
+# and again), flood (standard output with no newline, without end),
+# longline (one line of 5000 bytes), fork (starts a child that holds its
+# pipes, then fails as a device), forkhang (the same, then hangs), long:N
+# (plays for N s). The children's PIDs go to FAKE_CHIME_LOG.children. Its
+# default driver is FAKE_CHIME_CHOOSES.
 ulimit -c 0
 asked=default
 if [ "$1" = --driver ]; then
@@ -27,7 +31,13 @@ alsa) reason="Invalid argument" ;;
 *) reason="Not available" ;;
 esac
 case $1 in
-hang) exec sleep 600 ;;
+fork | forkhang)
+    sleep 600 &
+    echo $! >>"$FAKE_CHIME_LOG.children"
+    ;;
+esac
+case $1 in
+hang | forkhang) exec sleep 600 ;;
 library)
     echo "library libcanberra.so.0: cannot open shared object file: No such file or directory"
     exit 3
@@ -46,6 +56,11 @@ noisy)
 file) echo "file libcanberra: File or data corrupt"; exit 1 ;;
 device) echo "device libcanberra: $reason"; exit 2 ;;
 stall) echo playing; exec sleep 600 ;;
+repeat) while :; do echo playing; sleep 0.2; done ;;
+flood) echo playing; yes x | tr -d '\n' ;;
+longline) echo playing; head -c 5000 /dev/zero | tr '\0' x; echo; exec sleep 600 ;;
+fork) echo "device libcanberra: $reason"; exit 2 ;;
+long:*) echo playing; sleep "${1#long:}"; echo played ;;
 crash) kill -SEGV $$ ;;
 abort) kill -ABRT $$ ;;
 *) echo "fake_chime.sh: no outcome for run $run" >&2; exit 70 ;;

@@ -28,6 +28,7 @@
 namespace {
 
 QString testProgram;
+QString testSoundFolder;
 int testStartMs = 0;
 int testMarginMs = 0;
 
@@ -117,6 +118,11 @@ void setChimeProgramForTests(const QString &program)
     testProgram = program;
 }
 
+void setSoundFolderForTests(const QString &folder)
+{
+    testSoundFolder = folder;
+}
+
 void setWatchdogBoundsForTests(int startMs, int finishMarginMs)
 {
     testStartMs = startMs;
@@ -148,6 +154,8 @@ SoundPlayer &SoundPlayer::instance()
 
 QString SoundPlayer::soundFolder()
 {
+    if (!testSoundFolder.isEmpty())
+        return testSoundFolder;
     return QDir::cleanPath(QCoreApplication::applicationDirPath()
                            + QStringLiteral("/" BUDILNIK_DATADIR_FROM_BINDIR "/budilnik/sounds"));
 }
