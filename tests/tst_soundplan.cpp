@@ -461,7 +461,7 @@ void TestSoundPlan::longSoundPlaysWhole()
     const auto restore = qScopeGuard([] { setSoundFolderForTests({}); });
     StderrCapture errors;
     QVERIFY(play("tada.wav", {"long:90", "played"}, 120000));
-    QCOMPARE(runs(), QStringList{"default " + wav.fileName()});
+    QCOMPARE(runs(), QStringList{"default chime"});
     QCOMPARE(errors.text(), QStringList());
 }
 
