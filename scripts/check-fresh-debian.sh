@@ -2,12 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 #
-# Tries a commit as a new user would on a fresh Debian 12 or 13: a minimal
-# bookworm or trixie (debootstrap --variant=minbase) with only git, make and
-# ca-certificates added, a clone, then make package, make run and make test,
-# each installing what it needs itself, with warnings as errors, as CI
-# builds. Prints how long each took and which packages each installed.
-#   sudo scripts/check-fresh-debian.sh [--suite bookworm|trixie] [COMMIT]
+# Tries a commit as a new user would on a fresh Debian 12 or 13, or on sid:
+# a minimal bookworm, trixie or sid (debootstrap --variant=minbase) with only
+# git, make and ca-certificates added, a clone, then make package, make run
+# and make test, each installing what it needs itself, with warnings as
+# errors, as CI builds. Prints how long each took and which packages each
+# installed.
+#   sudo scripts/check-fresh-debian.sh [--suite bookworm|trixie|sid] [COMMIT]
 #
 # The Debian mirror is the one this machine's apt uses (MIRROR=URL to choose
 # another). make run gets an Xvfb of this machine, reached through its
@@ -24,8 +25,13 @@ fi
 case $suite in
     bookworm) release="Debian 12" ;;
     trixie) release="Debian 13" ;;
-    *) echo "$0: --suite is bookworm or trixie" >&2; exit 2 ;;
+    sid) release="Debian sid" ;;
+    *) echo "$0: --suite is bookworm, trixie or sid" >&2; exit 2 ;;
 esac
+# sid's Release file on a mirror can be past its Valid-Until, which apt
+# refuses (debootstrap checks only the signature).
+no_valid_until=""
+[ "$suite" != sid ] || no_valid_until=1
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap and chroot need root" >&2; exit 2; }
 missing=""
@@ -40,7 +46,7 @@ fi
 command -v unshare >/dev/null || { echo "$0: needs unshare" >&2; exit 2; }
 
 # The first URI apt reads bookworm's main from, in either sources format:
-# the same archive has trixie.
+# the same archive has trixie and sid.
 host_mirror() {
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
         awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) break
@@ -85,6 +91,9 @@ echo "  $(seconds "$start" "$(now)") s, $(chroot "$root" dpkg-query -W | wc -l) 
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# And apt in the chroot, which make package and make test call, as well.
+[ -z "$no_valid_until" ] ||
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/50budilnik-valid-until"
 
 git clone -q --no-checkout "$repo" "$root/root/budilnik"
 

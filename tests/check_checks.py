@@ -43,9 +43,12 @@ class Broken(unittest.TestCase):
         self.addCleanup(scratch.cleanup)
         self.scratch = scratch.name
 
-    def assertFailsFor(self, result, reason):
+    def assertFailsFor(self, result, reason, *other_wordings):
+        """Fails, giving the reason in one of its wordings."""
         self.assertNotEqual(result.returncode, 0, result.stdout)
-        self.assertIn(reason, result.stdout)
+        wordings = (reason, *other_wordings)
+        self.assertTrue(any(wording in result.stdout for wording in wordings),
+                        f"none of {wordings} in {result.stdout}")
 
     def desktop_files(self, source, build, test, env=None):
         return run(sys.executable, os.path.join(TESTS, "check_desktop_files.py"), source, build,
@@ -111,7 +114,8 @@ class Data(Broken):
         result = self.desktop_files(SOURCE, BUILD,
                                     "Installed.test_manual_pages_render_without_warnings",
                                     env=dict(os.environ, BUDILNIK_INSTALLED_PREFIX=prefix))
-        self.assertFailsFor(result, "macro 'XY' not defined")
+        # groff 1.24 calls it a name.
+        self.assertFailsFor(result, "macro 'XY' not defined", "name 'XY' not defined")
 
 
 class Package(Broken):

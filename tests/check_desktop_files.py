@@ -89,7 +89,8 @@ class Sources(unittest.TestCase):
                 name = f"{size}x{size}/apps/io.github.budilnik.budilnik.png"
                 shipped = os.path.join(SOURCE, "data", "icons", name)
                 result = run("compare", "-metric", "AE", shipped, os.path.join(fresh, name), "null:")
-                self.assertEqual((result.returncode, result.stderr), (0, "0"), name)
+                # The pixels that differ; ImageMagick 7 adds their share, "0 (0)".
+                self.assertIn((result.returncode, result.stderr), [(0, "0"), (0, "0 (0)")], name)
 
     def files(self, folder, suffix):
         found = [os.path.join(SOURCE, folder, name)

@@ -4,56 +4,16 @@
 #include "tapplication.h"
 #include "tform.h"
 #include "ttimer.h"
+#include "testfiles.h"
 #include "testmain.h"
 
-#include <QFile>
 #include <QMessageBox>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
 #include <stdexcept>
 
-#include <unistd.h>
-
 namespace {
-// Standard error, as the process writes it, into a file while it lives.
-class StandardError
-{
-public:
-    StandardError()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardError() { restore(); }
-
-    QStringList lines()
-    {
-        restore();
-        QFile read(m_file.fileName());
-        read.open(QIODevice::ReadOnly);
-        return QString::fromLocal8Bit(read.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 QList<QMessageBox *> visibleBoxes()
 {
     QList<QMessageBox *> boxes;
@@ -183,7 +143,8 @@ void TestApplication::errorsWhileABoxIsShownGoToStandardError()
         throw std::runtime_error("Сбой\nна каждом тике");
     });
 
-    StandardError standardError;
+    StderrCapture standardError;
+    QVERIFY2(standardError.isCapturing(), qPrintable(standardError.errorString()));
     int mostBoxes = 0;
     int ticksAtBox = -1;
     int ticksAtAccept = -1;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "soundplayer.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ const QStringList PulseOwnFiles{"run/pulse"};
 // HOME, the XDG folders and the runtime folder, and a PulseAudio client that
 // finds no server and starts none. Every request runs in that one process,
 // so a test sees what a later request of the same program does after a
-// fault.
+// fault. A step that fails says why in failure; start() refuses after one.
 class Installed
 {
 public:
@@ -59,11 +60,9 @@ public:
         for (const QString &folder : SessionFolders)
             QDir(root.path()).mkpath(folder);
         QFile::setPermissions(path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::copy(SOUND_REQUEST, path("bin/sound_request"));
-        QFile::copy(CHIME_HELPER, path("libexec/budilnik/budilnik-chime"));
-        QFile client(path("pulse-client.conf"));
-        if (client.open(QIODevice::WriteOnly))
-            client.write("autospawn = no\n");
+        copy(SOUND_REQUEST, path("bin/sound_request"));
+        copy(CHIME_HELPER, path("libexec/budilnik/budilnik-chime"));
+        write(path("pulse-client.conf"), "autospawn = no\n");
         environment = QProcessEnvironment::systemEnvironment();
         environment.remove("LD_LIBRARY_PATH");
         // libpulse also finds a desktop's server through the X display.
@@ -75,7 +74,7 @@ public:
         environment.insert("XDG_DATA_HOME", path("home/.local/share"));
         environment.insert("XDG_STATE_HOME", path("home/.local/state"));
         environment.insert("XDG_RUNTIME_DIR", path("run"));
-        environment.insert("PULSE_CLIENTCONFIG", client.fileName());
+        environment.insert("PULSE_CLIENTCONFIG", path("pulse-client.conf"));
         environment.insert("PULSE_SERVER", "unix:" + path("no-server/native"));
         environment.insert("CANBERRA_DRIVER", "alsa");
     }
@@ -94,15 +93,15 @@ public:
     QString themeSound() const { return path("themes/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"); }
     QString chime() const { return sounds() + "/tada.wav"; }
 
-    bool installChime() { return QFile::copy(Chime, chime()); }
+    bool installChime() { return copy(Chime, chime()); }
     // A tada.wav that is there but cannot be played.
     bool installChime(const QByteArray &kind)
     {
         if (kind == "folder")
-            return QDir().mkdir(chime());
+            return QDir().mkdir(chime()) || fail("cannot make the folder " + chime());
         QFile ours(Chime);
         if (!ours.open(QIODevice::ReadOnly))
-            return false;
+            return fail(Chime + ": " + ours.errorString());
         const QByteArray wav = ours.readAll();
         QByteArray bytes;
         if (kind == "corrupt") {
@@ -131,10 +130,9 @@ public:
             qToLittleEndian<quint16>(3, bytes.data() + 20);
             qToLittleEndian<quint16>(32, bytes.data() + 34);
         } else if (kind != "empty") {
-            return false;
+            return fail("no such kind of chime: " + QString::fromLatin1(kind));
         }
-        QFile file(chime());
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        return write(chime(), bytes);
     }
 
     // The stand-in libcanberra, failing as FAKE_CANBERRA_FAILS says (see
@@ -147,11 +145,7 @@ public:
         environment.insert("FAKE_CANBERRA_FAILS_FILE", path("fails"));
         setFails(fails);
     }
-    bool setFails(const QByteArray &fails)
-    {
-        QFile file(path("fails"));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(fails) == fails.size();
-    }
+    bool setFails(const QByteArray &fails) { return write(path("fails"), fails); }
     // The fake, and its drivers as modules it loads for a context.
     bool installFake()
     {
@@ -159,28 +153,25 @@ public:
         for (const char *file : {"lib/libcanberra.so.0", "lib/modules/libcanberra-pulse.so",
                                     "lib/modules/libcanberra-alsa.so"}) {
             QFile::remove(path(file));
-            if (!QFile::copy(FAKE_CANBERRA, path(file)))
+            if (!copy(FAKE_CANBERRA, path(file)))
                 return false;
         }
         return true;
     }
-    bool installBrokenLibrary()
-    {
-        QFile broken(path("lib/libcanberra.so.0"));
-        return broken.open(QIODevice::WriteOnly) && broken.write("not a library\n") > 0;
-    }
+    bool installBrokenLibrary() { return write(path("lib/libcanberra.so.0"), "not a library\n"); }
     bool installThemeSound()
     {
         QDir().mkpath(QFileInfo(themeSound()).path());
-        QFile sound(themeSound());
-        return sound.open(QIODevice::WriteOnly) && sound.write("OggS") == 4;
+        return write(themeSound(), "OggS");
     }
 
     bool start()
     {
+        if (!failure.isEmpty())
+            return false;
         process.setProcessEnvironment(environment);
         process.start(path("bin/sound_request"));
-        return process.waitForStarted();
+        return process.waitForStarted() || fail(process.errorString());
     }
 
     // Makes one request and waits for it to end: 1 heard, 0 not, or
@@ -217,11 +208,9 @@ public:
     // The fake's calls so far: name and arguments, key=value for properties.
     QList<QStringList> calls() const
     {
-        QFile file(log());
         QList<QStringList> result;
-        if (file.open(QIODevice::ReadOnly))
-            for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
-                result.append(line.split('\t'));
+        for (const QString &line : QString::fromUtf8(readIfThere(log())).split('\n', Qt::SkipEmptyParts))
+            result.append(line.split('\t'));
         return result;
     }
     QStringList callNames() const
@@ -258,8 +247,27 @@ public:
     qint64 pid() const { return process.processId(); }
 
     QProcessEnvironment environment;
+    // Why the first step that failed did.
+    QString failure;
 
 private:
+    bool fail(const QString &why)
+    {
+        if (failure.isEmpty())
+            failure = why;
+        return false;
+    }
+    bool copy(const QString &from, const QString &to)
+    {
+        QFile file(from);
+        return file.copy(to) || fail("cannot copy " + from + " to " + to + ": " + file.errorString());
+    }
+    bool write(const QString &file, const QByteArray &bytes)
+    {
+        QString why;
+        return writeFile(file, bytes, &why) || fail(why);
+    }
+
     QTemporaryDir root;
     QProcess process;
     QString stderrText;
@@ -303,8 +311,6 @@ private slots:
     void fallbackStoresNothing();
 
 private:
-    QString alsaConfig(const QString &file, const QByteArray &text);
-
     QTemporaryDir config;
     QString startDir;
     QString captured;
@@ -313,25 +319,23 @@ private:
     bool noDevice = false;
 };
 
-// ALSA's whole configuration: the system's (alsa.conf) would pull in its
-// conf.d, where a sound server's hook can make "default" its own device.
-QString TestSound::alsaConfig(const QString &file, const QByteArray &text)
-{
-    QFile alsa(config.filePath(file));
-    if (!alsa.open(QIODevice::WriteOnly) || alsa.write(text) != text.size())
-        return {};
-    return alsa.fileName();
-}
-
 void TestSound::initTestCase()
 {
     QVERIFY(config.isValid());
     noDevice = qgetenv("BUDILNIK_TEST_AUDIO") == "none";
     captured = config.filePath("captured.raw");
-    silentAlsa = alsaConfig("silent.conf", "pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n");
-    capturingAlsa = alsaConfig("capturing.conf", "pcm.!default { type file slave.pcm { type null } format \"raw\" file \""
-                                                     + QFile::encodeName(captured) + "\" }\n");
-    QVERIFY(!silentAlsa.isEmpty() && !capturingAlsa.isEmpty());
+    // ALSA's whole configuration: the system's (alsa.conf) would pull in its
+    // conf.d, where a sound server's hook can make "default" its own device.
+    silentAlsa = config.filePath("silent.conf");
+    capturingAlsa = config.filePath("capturing.conf");
+    QString why;
+    QVERIFY2(writeFile(silentAlsa, "pcm.!default { type hw card 63 }\nctl.!default { type hw card 63 }\n", &why),
+             qPrintable(why));
+    QVERIFY2(writeFile(capturingAlsa,
+                       "pcm.!default { type file slave.pcm { type null } format \"raw\" file \""
+                           + QFile::encodeName(captured) + "\" }\n",
+                       &why),
+             qPrintable(why));
     qputenv("CANBERRA_DRIVER", "alsa");
     qputenv("ALSA_CONFIG_PATH", QFile::encodeName(noDevice ? silentAlsa : capturingAlsa));
     startDir = QDir::currentPath();
@@ -355,9 +359,8 @@ void TestSound::nameResolvesInTheSoundFolderOnly()
 
     // A decoy beside the program's working folder must never be picked up.
     QTemporaryDir work;
-    QFile decoy(work.filePath("decoy.wav"));
-    QVERIFY(decoy.open(QIODevice::WriteOnly));
-    decoy.close();
+    QString why;
+    QVERIFY2(writeFile(work.filePath("decoy.wav"), {}, &why), qPrintable(why));
     QVERIFY(QDir::setCurrent(work.path()));
 
     // The build tree's share/budilnik/sounds, found as an installed program finds its own.
@@ -372,7 +375,7 @@ void TestSound::ourChimeIs16BitPcm()
 {
     // libcanberra reads 8- and 16-bit PCM only.
     QFile wav(SoundPlayer::resolve("tada.wav"));
-    QVERIFY(wav.open(QIODevice::ReadOnly));
+    QVERIFY2(wav.open(QIODevice::ReadOnly), qPrintable(wav.fileName() + ": " + wav.errorString()));
     const QByteArray header = wav.read(44);
     QCOMPARE(header.mid(0, 4), "RIFF");
     QCOMPARE(header.mid(8, 8), "WAVEfmt ");
@@ -442,12 +445,13 @@ void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
     QFETCH(QString, rest);
 
     Installed program;
-    QVERIFY(program.installChime());
+    QVERIFY2(program.installChime(), qPrintable(program.failure));
     program.environment.insert("ALSA_CONFIG_PATH", silentAlsa);
     if (library != "system")
         program.useFake(fails);
-    QVERIFY(library == "broken" ? program.installBrokenLibrary() : library != "fake" || program.installFake());
-    QVERIFY(program.start());
+    QVERIFY2(library == "broken" ? program.installBrokenLibrary() : library != "fake" || program.installFake(),
+             qPrintable(program.failure));
+    QVERIFY2(program.start(), qPrintable(program.failure));
 
     const QString prefix = CannotPlay.chopped(2);
     const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(prefix) + rest));
@@ -465,8 +469,8 @@ void TestSound::faultIsReportedAndTheNextRequestTriesAgain()
         // The sound system is back: the next alarm is heard, through a
         // library loaded and a context opened afresh.
         if (library == "broken")
-            QVERIFY(program.installFake());
-        QVERIFY(program.setFails({}));
+            QVERIFY2(program.installFake(), qPrintable(program.failure));
+        QVERIFY2(program.setFails({}), qPrintable(program.failure));
         const QStringList before = program.callNames();
         QCOMPARE(program.request("tada.wav"), 1);
         QCOMPARE(program.callNames().mid(before.size()),
@@ -481,8 +485,8 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
 {
     Installed program;
     program.useFake();
-    QVERIFY(program.installFake());
-    QVERIFY(program.start());
+    QVERIFY2(program.installFake(), qPrintable(program.failure));
+    QVERIFY2(program.start(), qPrintable(program.failure));
 
     // No chime, no theme either: one line, and nothing asked of libcanberra.
     QCOMPARE(program.request("tada.wav"), 0);
@@ -493,7 +497,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
 
     // The theme's sound plays, by its file name: libcanberra is left no
     // theme lookup to do.
-    QVERIFY(program.installThemeSound());
+    QVERIFY2(program.installThemeSound(), qPrintable(program.failure));
     QCOMPARE(program.request("tada.wav"), 1);
     BUDILNIK_TRY_COMPARE(program.errors().size(), 2);
     QCOMPARE(program.errors().last(), "budilnik: no \"tada.wav\" in " + program.sounds()
@@ -504,7 +508,7 @@ void TestSound::missingChimeIsReportedAndLookedForAgain()
     QVERIFY(!program.plays().last().join('\t').contains("event.id="));
 
     // The chime is back: it plays, and nothing more is said.
-    QVERIFY(program.installChime());
+    QVERIFY2(program.installChime(), qPrintable(program.failure));
     QCOMPARE(program.request("tada.wav"), 1);
     QVERIFY(program.plays().last().contains("media.filename=" + program.chime()));
     QCOMPARE(program.stop(), 0);
@@ -601,13 +605,13 @@ void TestSound::eachFaultGivesOneTrueLine()
 
     Installed program;
     program.useFake(fails);
-    QVERIFY(program.installFake());
+    QVERIFY2(program.installFake(), qPrintable(program.failure));
     if (chime == "ours")
-        QVERIFY(program.installChime());
+        QVERIFY2(program.installChime(), qPrintable(program.failure));
     else if (chime != "none")
-        QVERIFY(program.installChime(chime));
+        QVERIFY2(program.installChime(chime), qPrintable(program.failure));
     if (theme)
-        QVERIFY(program.installThemeSound());
+        QVERIFY2(program.installThemeSound(), qPrintable(program.failure));
     if (asked.isEmpty())
         program.environment.remove("CANBERRA_DRIVER");
     else
@@ -617,7 +621,7 @@ void TestSound::eachFaultGivesOneTrueLine()
         chooses = chooses.mid(comma + 1);
     }
     program.environment.insert("FAKE_CANBERRA_CHOOSES", chooses);
-    QVERIFY(program.start());
+    QVERIFY2(program.start(), qPrintable(program.failure));
 
     const int result = program.request("tada.wav");
     QCOMPARE(program.stop(), 0);
@@ -660,9 +664,9 @@ void TestSound::damagedChimeGivesTheThemesSound()
     // The real libcanberra, heard through ALSA, the theme's sound as the
     // system has it.
     Installed program;
-    QVERIFY(program.installChime(kind));
+    QVERIFY2(program.installChime(kind), qPrintable(program.failure));
     program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
-    QVERIFY(program.start());
+    QVERIFY2(program.start(), qPrintable(program.failure));
     QFile::remove(captured);
     QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.stop(), 0);
@@ -701,7 +705,7 @@ void TestSound::crashesAndHangsOfTheRealLibrary()
     QFETCH(bool, heard);
 
     Installed program;
-    QVERIFY(program.installChime());
+    QVERIFY2(program.installChime(), qPrintable(program.failure));
     // Listening, so libpulse connects, and never reading.
     const int server = silentServer ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
     const auto closeServer = qScopeGuard([server] {
@@ -719,9 +723,14 @@ void TestSound::crashesAndHangsOfTheRealLibrary()
         program.environment.insert("PULSE_SERVER", "unix:" + program.path("silent-server"));
         program.environment.remove("CANBERRA_DRIVER");
     }
-    program.environment.insert("ALSA_CONFIG_PATH",
-                               alsa == "capture" ? capturingAlsa : alsaConfig("pipe.conf", alsa.toUtf8()));
-    QVERIFY(program.start());
+    QString alsaConfig = capturingAlsa;
+    if (alsa != "capture") {
+        alsaConfig = config.filePath("pipe.conf");
+        QString why;
+        QVERIFY2(writeFile(alsaConfig, alsa.toUtf8(), &why), qPrintable(why));
+    }
+    program.environment.insert("ALSA_CONFIG_PATH", alsaConfig);
+    QVERIFY2(program.start(), qPrintable(program.failure));
     QFile::remove(captured);
     QElapsedTimer timer;
     timer.start();
@@ -744,9 +753,9 @@ void TestSound::playsAsAnAlarmReplacingTheSoundBefore()
 {
     Installed program;
     program.useFake();
-    QVERIFY(program.installFake());
-    QVERIFY(program.installChime());
-    QVERIFY(program.start());
+    QVERIFY2(program.installFake(), qPrintable(program.failure));
+    QVERIFY2(program.installChime(), qPrintable(program.failure));
+    QVERIFY2(program.start(), qPrintable(program.failure));
     QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.stop(), 0);
@@ -769,17 +778,17 @@ void TestSound::noSoundServerPlaysThroughAlsa()
     // a running server has it: the driver is chosen, fails, and ALSA plays.
     QVERIFY2(QFileInfo::exists(CANBERRA_PULSE_MODULE), "libcanberra-pulse is not installed: " CANBERRA_PULSE_MODULE);
     Installed program;
-    QVERIFY(program.installChime());
+    QVERIFY2(program.installChime(), qPrintable(program.failure));
     program.environment.remove("CANBERRA_DRIVER");
     program.environment.insert("ALSA_CONFIG_PATH", capturingAlsa);
-    QVERIFY(program.start());
+    QVERIFY2(program.start(), qPrintable(program.failure));
     QFile::remove(captured);
     QCOMPARE(program.request("tada.wav"), 1);
 
     // It played in a process of its own: the program has loaded nothing of
     // the sound stack.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(program.pid()));
-    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY2(maps.open(QIODevice::ReadOnly), qPrintable(maps.fileName() + ": " + maps.errorString()));
     const QByteArray mapped = maps.readAll();
     for (const char *library : {"/libcanberra", "/libpulse", "/libasound"})
         QVERIFY2(!mapped.contains(library), library);
@@ -801,7 +810,7 @@ void TestSound::fallbackStoresNothing()
     // Without PULSE_SERVER libpulse looks in the runtime folder.
     program.environment.remove("PULSE_SERVER");
     const QStringList before = program.sessionFiles();
-    QVERIFY(program.start());
+    QVERIFY2(program.start(), qPrintable(program.failure));
     QFile::remove(captured);
     QCOMPARE(program.request("tada.wav"), 1);
     QCOMPARE(program.stop(), 0);

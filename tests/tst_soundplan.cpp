@@ -7,6 +7,7 @@
 // the one line on standard error.
 #include "soundplayer.h"
 #include "soundtesting.h"
+#include "testfiles.h"
 #include "testmain.h"
 
 #include <QDir>
@@ -15,11 +16,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -63,38 +62,6 @@ qint64 statusKiB(const char *key)
 // the suite little, long enough for a shell to start on a loaded machine.
 constexpr int StartMs = 2000;
 constexpr int MarginMs = 1000;
-
-// Standard error, fd 2 itself, into a file while it lives: the player's
-// line goes there as it would in the program.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_saved = dup(STDERR_FILENO);
-        if (m_file.open())
-            dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { text(); }
-    QStringList text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_lines = QString::fromLocal8Bit(m_file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        }
-        return m_lines;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QStringList m_lines;
-};
 
 } // namespace
 
@@ -141,8 +108,8 @@ void TestSoundPlan::initTestCase()
     withoutTheme = folder.filePath("without");
     theme = withTheme + "/sounds/freedesktop/stereo/alarm-clock-elapsed.oga";
     QVERIFY(QDir().mkpath(QFileInfo(theme).path()) && QDir().mkpath(withoutTheme));
-    QFile sound(theme);
-    QVERIFY(sound.open(QIODevice::WriteOnly) && sound.write("OggS") == 4);
+    QString why;
+    QVERIFY2(writeFile(theme, "OggS", &why), qPrintable(why));
     setChimeProgramForTests(QStringLiteral(FAKE_CHIME));
     setWatchdogBoundsForTests(StartMs, MarginMs);
     qputenv("FAKE_CHIME_LOG", QFile::encodeName(log));
@@ -150,8 +117,8 @@ void TestSoundPlan::initTestCase()
 
 void TestSoundPlan::init()
 {
-    QFile runs(log);
-    QVERIFY(runs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString why;
+    QVERIFY2(writeFile(log, {}, &why), qPrintable(why));
     QFile::remove(log + ".children");
     qputenv("XDG_DATA_DIRS", QFile::encodeName(withTheme));
     qputenv("FAKE_CHIME_CHOOSES", "pulse");
@@ -165,12 +132,9 @@ void TestSoundPlan::cleanupTestCase()
 
 QStringList TestSoundPlan::runs() const
 {
-    QFile file(log);
     QStringList result;
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
     const QString chime = SoundPlayer::resolve("tada.wav");
-    for (const QString &line : QString::fromLocal8Bit(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : QString::fromLocal8Bit(readIfThere(log)).split('\n', Qt::SkipEmptyParts)) {
         QString run = line.section(' ', 1);
         run.replace(chime, "chime").replace(theme, "theme");
         result.append(run);
@@ -190,12 +154,10 @@ QList<qint64> TestSoundPlan::children() const
 
 QList<qint64> TestSoundPlan::pidsIn(const QString &path)
 {
-    QFile file(path);
     QList<qint64> result;
-    if (file.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : file.readAll().split('\n'))
-            if (!line.isEmpty())
-                result.append(line.split(' ').first().toLongLong());
+    for (const QByteArray &line : readIfThere(path).split('\n'))
+        if (!line.isEmpty())
+            result.append(line.split(' ').first().toLongLong());
     return result;
 }
 
@@ -323,9 +285,10 @@ void TestSoundPlan::eachRequestWalksThePlan()
         qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
     qputenv("FAKE_CHIME_CHOOSES", chooses);
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     // Each hang costs a bound: the start's, or the chime's length and the margin.
     QCOMPARE(play(name, outcomes, 4 * (StartMs + 1600 + MarginMs) + 10000), !heard.isEmpty());
-    const QStringList said = errors.text();
+    const QStringList said = errors.lines();
     QCOMPARE(runs(), attempts);
     if (!heard.isEmpty())
         QVERIFY(runs().last().endsWith(heard));
@@ -339,15 +302,17 @@ void TestSoundPlan::everyRequestStartsFromTheTop()
 {
     // The server failed once; the next alarm tries it again first.
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     QVERIFY(play("tada.wav", {"device", "played"}));
     QVERIFY(play("tada.wav", {"device", "played", "played"}));
     QCOMPARE(runs(), QStringList({"default chime", "alsa chime", "default chime"}));
-    QCOMPARE(errors.text(), QStringList());
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 void TestSoundPlan::aNewRequestEndsTheChildBefore()
 {
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     qputenv("FAKE_CHIME_OUTCOMES", "stall played");
     QSignalSpy finished(&SoundPlayer::instance(), &SoundPlayer::finished);
     SoundPlayer::instance().play("tada.wav");
@@ -360,7 +325,7 @@ void TestSoundPlan::aNewRequestEndsTheChildBefore()
     QCOMPARE(finished.at(1).first().toBool(), true);
     BUDILNIK_TRY_VERIFY(kill(pid_t(first), 0) != 0);
     QCOMPARE(runs(), QStringList({"default chime", "default chime"}));
-    QCOMPARE(errors.text(), QStringList());
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 void TestSoundPlan::noHelperIsOneLine()
@@ -368,10 +333,11 @@ void TestSoundPlan::noHelperIsOneLine()
     const QString missing = folder.filePath("no-such/budilnik-chime");
     setChimeProgramForTests(missing);
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     const bool heard = play("tada.wav", {});
     setChimeProgramForTests(QStringLiteral(FAKE_CHIME));
     QVERIFY(!heard);
-    const QStringList said = errors.text();
+    const QStringList said = errors.lines();
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith("budilnik: cannot play \"tada.wav\": cannot run " + missing + ": "),
              qPrintable(said.first()));
@@ -382,11 +348,12 @@ void TestSoundPlan::missingHelperLeaksNoFd()
     setChimeProgramForTests(folder.filePath("no-such/budilnik-chime"));
     const auto restore = qScopeGuard([] { setChimeProgramForTests(QStringLiteral(FAKE_CHIME)); });
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     const QStringList before = openFds();
     for (int i = 0; i < 50; ++i)
         QVERIFY(!play("tada.wav", {}));
     QCOMPARE(openFds(), before);
-    QCOMPARE(errors.text().size(), 50);
+    QCOMPARE(errors.lines().size(), 50);
 }
 
 void TestSoundPlan::floodCostsNoMemory()
@@ -397,6 +364,7 @@ void TestSoundPlan::floodCostsNoMemory()
     clear.close();
     const qint64 before = statusKiB("VmRSS");
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     qputenv("FAKE_CHIME_CHOOSES", "alsa");
     QVERIFY(!play("tada.wav", {"flood", "flood"}));
     QCOMPARE(runs(), QStringList({"default chime", "default theme"}));
@@ -410,6 +378,7 @@ void TestSoundPlan::floodCostsNoMemory()
 void TestSoundPlan::busyProgramsHelperEndsItself()
 {
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     qputenv("FAKE_CHIME_OUTCOMES", "hang");
     QSignalSpy finished(&SoundPlayer::instance(), &SoundPlayer::finished);
     qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
@@ -460,9 +429,10 @@ void TestSoundPlan::longSoundPlaysWhole()
     setSoundFolderForTests(sounds.path());
     const auto restore = qScopeGuard([] { setSoundFolderForTests({}); });
     StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
     QVERIFY(play("tada.wav", {"long:90", "played"}, 120000));
     QCOMPARE(runs(), QStringList{"default chime"});
-    QCOMPARE(errors.text(), QStringList());
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 BUDILNIK_TEST_MAIN(TestSoundPlan)

@@ -15,6 +15,7 @@ The tests import the first five's names from here."""
 import os
 import subprocess
 import tempfile
+import unittest
 
 from processes import _Processes
 from user_input import Input
@@ -47,6 +48,10 @@ class Desktop(Input):
     }
 
     def __init__(self, screen="1280x800", wm="openbox", kwinrc=None):
+        if wm == "mutter" and "--x11" not in subprocess.run(
+                ["mutter", "--help"], capture_output=True, text=True).stdout:
+            # mutter 51 is a Wayland compositor only.
+            raise unittest.SkipTest("this mutter cannot manage an X display (no --x11)")
         self.screen = tuple(int(v) for v in screen.split("x"))
         self.wm, self.kwinrc = wm, kwinrc
         self._processes = _Processes()

@@ -195,6 +195,11 @@ class Program:
         with open(self.stderr_path, encoding="utf-8", errors="replace") as err:
             return err.read()
 
+    def lines(self):
+        """The program's own lines on standard error so far, "budilnik: ...":
+        Qt writes lines of its own there, more in later versions."""
+        return [line for line in self.stderr().splitlines() if line.startswith("budilnik: ")]
+
     def output(self):
         """Standard output, then standard error, so far."""
         with open(self.stdout_path, encoding="utf-8", errors="replace") as out:

@@ -154,9 +154,9 @@ class Alarm(AlarmCase):
         _, alert_maps = self.alert(program)
         wait_for(lambda: a11y.find("label", "Введите сообщение"), what="the default message")
         # The sound was asked for, and failed: one line says so.
-        wait_for(lambda: program.stderr().count("\n") == 1, what="the one line",
+        wait_for(lambda: len(program.lines()) == 1, what="the one line",
                  describe=program.stderr)
-        self.assertTrue(program.stderr().startswith('budilnik: cannot play "tada.wav"'),
+        self.assertTrue(program.lines()[0].startswith('budilnik: cannot play "tada.wav"'),
                         program.stderr())
 
         # Closing the alert with its title-bar button brings the clock back,
@@ -203,8 +203,7 @@ class Alarm(AlarmCase):
         self.assertEqual(len(plays), 1)
         self.assertNotEqual(digest(plays[0]), digest(wav_samples(CHIME)))
         self.assertEqual(len(plays[0]), vorbis_pcm_size(THEME_ALARM), "the theme's alarm sound")
-        self.assertTrue(any(line.startswith("budilnik: ") and "tada.wav" in line
-                            for line in program.stderr().splitlines()),
+        self.assertTrue(any("tada.wav" in line for line in program.lines()),
                         f"no line naming tada.wav on stderr: {program.stderr()!r}")
 
         self.desktop.key(alert, "Return")

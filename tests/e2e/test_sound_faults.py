@@ -89,9 +89,6 @@ class SoundFaults(unittest.TestCase):
         wait_for(armed, interval=1.0, what="every window hidden")
         program.set_clock(before)
 
-    def lines(self, program):
-        return program.stderr().splitlines()
-
     def assert_alert_stays_and_ok_works(self, program, wid):
         """The alert is up, stays up with the program alive, and Enter
         brings the clock back."""
@@ -139,7 +136,7 @@ class SoundFaults(unittest.TestCase):
             self.assertLess(delay, START_BOUND + 3)
             self.assertEqual(len(capture.settled()), 1)
             self.assert_alert_stays_and_ok_works(program, wid)
-            self.assertLessEqual(len(self.lines(program)), 1, program.stderr())
+            self.assertLessEqual(len(program.lines()), 1, program.stderr())
 
             # The server is back: the next alarm is its again, as an alarm.
             os.kill(pulseaudio.pid, signal.SIGCONT)
@@ -154,7 +151,7 @@ class SoundFaults(unittest.TestCase):
             finally:
                 watch.stop()
             self.assertEqual(len(capture.plays()), 1, "the second alarm through ALSA")
-            self.assertLessEqual(len(self.lines(program)), 1, program.stderr())
+            self.assertLessEqual(len(program.lines()), 1, program.stderr())
 
     def helper_goes_with_the_program(self, end):
         """The alarm's helper hangs in a stopped sound server; end(program)
@@ -223,7 +220,7 @@ class SoundFaults(unittest.TestCase):
         program, wid = self.start(env)
         self.arm(program, wid, BEFORE_MIDNIGHT)
         self.assert_alert_stays_and_ok_works(program, wid)
-        self.assertEqual(self.lines(program), [
+        self.assertEqual(program.lines(), [
             'budilnik: cannot play "tada.wav", nor the sound theme\'s "alarm-clock-elapsed": '
             "the sound player died of SIGSEGV (Segmentation fault)"])
         self.assert_next_alarm_shows(program, wid)
@@ -237,8 +234,8 @@ class SoundFaults(unittest.TestCase):
         program, wid = self.start(env)
         self.arm(program, wid, BEFORE_MIDNIGHT)
         self.assert_alert_stays_and_ok_works(program, wid)
-        wait_for(lambda: self.lines(program), what="the line")
-        self.assertEqual(len(self.lines(program)), 1, program.stderr())
+        wait_for(lambda: program.lines(), what="the line")
+        self.assertEqual(len(program.lines()), 1, program.stderr())
         self.assertIn("SIGPIPE", program.stderr())
         self.assert_next_alarm_shows(program, wid)
 

@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The budilnik authors
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Wayland desktops headless, each with XWayland for the program: GNOME
-Shell (43 on Debian 12, 48 on 13) and sway. Each is a Desktop whose X display is its XWayland, so the
-X readers (xwininfo, xprop, xdotool) work as on Xvfb. stop() ends the
-compositor and everything it started."""
+Shell (43 on Debian 12, 48 on 13, 51 on sid) and sway. Each is a Desktop
+whose X display is its XWayland, so the X readers (xwininfo, xprop,
+xdotool) work as on Xvfb. stop() ends the compositor and everything it
+started."""
 
 import glob
 import json
@@ -12,6 +13,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 
 from desktop import HALF_A_MINUTE_BEFORE_MIDNIGHT, Desktop, Program, SoundCapture, wait_for
 from screensaver import as_unprivileged, unprivileged_folder
@@ -182,6 +184,7 @@ class Sway(Desktop):
         self.env.pop("XAUTHORITY", None)
         wait_for(lambda: self.run("xdpyinfo", check=False).returncode == 0,
                  what=f"display {self.display}")
+        xtest_delivered(self.display)
 
     def swaymsg(self, *args):
         socket = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))[0]
@@ -208,6 +211,40 @@ class Sway(Desktop):
             shutil.rmtree(self.runtime, ignore_errors=True)
         if getattr(self, "log", None) and os.path.exists(self.log):
             os.remove(self.log)
+
+
+def xtest_delivered(display):
+    """Presses button 1 on the bare screen through XTEST until the X server
+    has it down, and lets it go: XWayland 24.1 loses the first XTEST event
+    it is given on sway 1.12 (setting up libei), which would otherwise be a
+    test's first click."""
+    from Xlib import X, display as xdisplay
+    from Xlib.ext import xtest
+    connection = xdisplay.Display(display)
+    try:
+        root = connection.screen().root
+
+        def down():
+            return bool(root.query_pointer().mask & X.Button1Mask)
+
+        def press():
+            xtest.fake_input(connection, X.ButtonPress, 1)
+            connection.sync()
+            deadline = time.monotonic() + 1.0
+            while time.monotonic() < deadline:
+                if down():
+                    return True
+                time.sleep(0.05)
+            # Not seen: let it go in case it comes late, and press again.
+            xtest.fake_input(connection, X.ButtonRelease, 1)
+            connection.sync()
+            return False
+        wait_for(press, what="a press through XTEST to reach the X server")
+        xtest.fake_input(connection, X.ButtonRelease, 1)
+        connection.sync()
+        wait_for(lambda: not down(), what="the button let go")
+    finally:
+        connection.close()
 
 
 def start_on(test, desktop, binary):
