@@ -12,8 +12,10 @@
 # and again), flood (standard output with no newline, without end),
 # longline (one line of 5000 bytes), fork (starts a child that holds its
 # pipes, then fails as a device), forkhang (the same, then hangs), long:N
-# (plays for N s). The children's PIDs go to FAKE_CHIME_LOG.children. Its
-# default driver is FAKE_CHIME_CHOOSES.
+# (plays for N s), playedchild (played, leaving a child that writes
+# "written" to FAKE_CHIME_LOG.after once the stand-in has ended, as ALSA's
+# output to a pipe finishes after it). The children's PIDs go to
+# FAKE_CHIME_LOG.children. Its default driver is FAKE_CHIME_CHOOSES.
 ulimit -c 0
 asked=default
 if [ "$1" = --driver ]; then
@@ -61,6 +63,13 @@ flood) echo playing; yes x | tr -d '\n' ;;
 longline) echo playing; head -c 5000 /dev/zero | tr '\0' x; echo; exec sleep 600 ;;
 fork) echo "device libcanberra: $reason"; exit 2 ;;
 long:*) echo playing; sleep "${1#long:}"; echo played ;;
+playedchild)
+    parent=$$
+    (while kill -0 "$parent" 2>/dev/null; do sleep 0.05; done; echo written >"$FAKE_CHIME_LOG.after") &
+    echo $! >>"$FAKE_CHIME_LOG.children"
+    echo playing
+    echo played
+    ;;
 crash) kill -SEGV $$ ;;
 abort) kill -ABRT $$ ;;
 *) echo "fake_chime.sh: no outcome for run $run" >&2; exit 70 ;;

@@ -78,6 +78,7 @@ private slots:
     void everyRequestStartsFromTheTop();
     void aNewRequestEndsTheChildBefore();
     void noHelperIsOneLine();
+    void whatAHelperThatPlayedStartedFinishes();
     void missingHelperLeaksNoFd();
     void floodCostsNoMemory();
     void busyProgramsHelperEndsItself();
@@ -120,6 +121,7 @@ void TestSoundPlan::init()
     QString why;
     QVERIFY2(writeFile(log, {}, &why), qPrintable(why));
     QFile::remove(log + ".children");
+    QFile::remove(log + ".after");
     qputenv("XDG_DATA_DIRS", QFile::encodeName(withTheme));
     qputenv("FAKE_CHIME_CHOOSES", "pulse");
 }
@@ -341,6 +343,16 @@ void TestSoundPlan::noHelperIsOneLine()
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith("budilnik: cannot play \"tada.wav\": cannot run " + missing + ": "),
              qPrintable(said.first()));
+}
+
+// Its group is left alone: ALSA's output to a pipe may still be writing.
+void TestSoundPlan::whatAHelperThatPlayedStartedFinishes()
+{
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    QVERIFY(play("tada.wav", {"playedchild"}));
+    BUDILNIK_TRY_COMPARE(readIfThere(log + ".after"), QByteArray("written\n"));
+    QCOMPARE(errors.lines(), QStringList());
 }
 
 void TestSoundPlan::missingHelperLeaksNoFd()
