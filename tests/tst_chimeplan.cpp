@@ -164,10 +164,17 @@ void TestChimePlan::lengthFromTheHeadersOnly_data()
         << ogg(48000, {{48000 * 2, 4000}, {-1, 3000}}) << qint64(0) << std::optional<qint64>(2000);
     QTest::newRow("Ogg, a last page of 20 KB") << ogg(8000, {{8000, 4000}, {8000 * 12, 20000}}) << qint64(0)
                                                << std::optional<qint64>(12000);
-    // frames * 1000 would overflow; the file's size bounds it.
+    // frames * 1000 would overflow; no more frames than the file can hold.
     const QByteArray crafted = ogg(1, {{Q_INT64_C(0x7fffffffffffffff), 4000}});
-    QTest::newRow("Ogg, a granule position that overflows") << crafted << qint64(0)
-                                                             << std::optional<qint64>(crafted.size());
+    QTest::newRow("Ogg, a granule position that overflows")
+        << crafted << qint64(0) << std::optional<qint64>(qint64(crafted.size()) * 4096 * 1000);
+    const QByteArray beyond = ogg(44100, {{Q_INT64_C(1) << 40, 4000}});
+    QTest::newRow("Ogg, more frames than its bytes can hold")
+        << beyond << qint64(0) << std::optional<qint64>(qint64(beyond.size()) * 4096 * 1000 / 44100);
+    // As oggenc makes a chime every 10 s: 130 bytes a second.
+    QTest::newRow("Ogg, 90 s mostly of silence in 12 KB")
+        << ogg(44100, {{44100 * 30, 4000}, {44100 * 60, 4000}, {44100 * 90, 4000}}) << qint64(0)
+        << std::optional<qint64>(90000);
     QTest::newRow("Ogg, rate 0") << ogg(0, {{44100, 4000}}) << qint64(0) << none;
     QTest::newRow("Ogg, no Vorbis header") << oggPage(0, "\x01opus-ish").append(oggPage(44100, "x")) << qint64(0)
                                            << none;

@@ -54,7 +54,8 @@ std::optional<qint64> wavLength(QFile &file)
             const qint64 bytes = std::min<qint64>(size, file.size() - at - 8);
             if (!bytesPerSecond || bytes <= 0)
                 return std::nullopt;
-            return qint64(quint64(bytes) * 1000 / bytesPerSecond);
+            const qint64 ms = qint64(quint64(bytes) * 1000 / bytesPerSecond);
+            return std::min(ms, file.size() * 1000 / WavMinBytesPerSecond);
         }
         at += 8 + size + (size & 1);
     }
@@ -84,8 +85,10 @@ std::optional<qint64> oggLength(QFile &file, const QByteArray &head)
                 break;
             const qint64 granule = qFromLittleEndian<qint64>(end.constData() + last + 6);
             // -1: no packet ends on that page; look at the one before.
-            if (granule > 0)
-                return framesToMs(quint64(granule), rate);
+            if (granule > 0) {
+                const quint64 most = quint64(file.size()) * VorbisMaxFramesPerByte;
+                return framesToMs(std::min(quint64(granule), most), rate);
+            }
             if (granule == 0)
                 return std::nullopt;
         }
@@ -103,12 +106,9 @@ std::optional<qint64> soundLengthMs(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray head = file.read(4096);
-    std::optional<qint64> length;
     if (head.startsWith("RIFF") && head.size() >= 12 && head.mid(8, 4) == "WAVE")
-        length = wavLength(file);
-    else if (head.startsWith("OggS"))
-        length = oggLength(file, head);
-    if (!length)
-        return std::nullopt;
-    return std::min(*length, file.size() * 1000 / MinBytesPerSecond);
+        return wavLength(file);
+    if (head.startsWith("OggS"))
+        return oggLength(file, head);
+    return std::nullopt;
 }
