@@ -442,9 +442,13 @@ void TestSoundPlan::longSoundPlaysWhole()
     const auto restore = qScopeGuard([] { setSoundFolderForTests({}); });
     StderrCapture errors;
     QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
-    QVERIFY(play("tada.wav", {"long:90", "played"}, 120000));
-    QCOMPARE(runs(), QStringList{"default chime"});
+    // One attempt only: a fault would be the line.
+    qputenv("FAKE_CHIME_CHOOSES", "alsa");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
+    const bool heard = play("tada.wav", {"long:90"}, 120000);
     QCOMPARE(errors.lines(), QStringList());
+    QVERIFY(heard);
+    QCOMPARE(runs(), QStringList{"default chime"});
 }
 
 BUDILNIK_TEST_MAIN(TestSoundPlan)
