@@ -343,8 +343,10 @@ void SoundPlayer::childEnded(int exitCode, bool crashed)
         result.reason = QStringLiteral("the sound player ended with exit code %1").arg(exitCode);
     }
     // What it started goes with it, unless it played: ALSA's output to a
-    // pipe may still be writing the end of the sound.
-    if (result.outcome != ChimePlan::Outcome::Played && m_pid > 0)
+    // pipe may still be writing the end of the sound. The helper is reaped
+    // by now, so a process of its PID would be another's, leading a group
+    // of that number: left alone.
+    if (result.outcome != ChimePlan::Outcome::Played && m_pid > 0 && ::kill(pid_t(m_pid), 0) != 0 && errno == ESRCH)
         ::kill(-pid_t(m_pid), SIGKILL);
     dropChild();
     m_plan->record(result);
