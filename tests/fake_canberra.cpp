@@ -10,7 +10,8 @@
 // unset). ca_context_open (or the first play) opens the context, logged as
 // "open DRIVER"; the driver's module is loaded from FAKE_CANBERRA_MODULES as
 // libcanberra-NAME.so when that folder is given, and kept while the context
-// lives.
+// lives. FAKE_CANBERRA_TRIED names drivers (comma-separated) whose modules
+// are loaded before it and stay, as drivers tried and failed may.
 //
 // FAKE_CANBERRA_FAILS, or the file FAKE_CANBERRA_FAILS_FILE names (read at
 // each call, so a test can mend the fault between requests), lists what
@@ -25,6 +26,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,14 @@ void open(ca_context *context)
     if (context->driver.empty())
         context->driver = environment("FAKE_CANBERRA_CHOOSES", "pulse");
     const std::string modules = environment("FAKE_CANBERRA_MODULES");
+    if (!modules.empty()) {
+        const std::string tried = environment("FAKE_CANBERRA_TRIED");
+        for (std::size_t at = 0; at < tried.size();) {
+            const std::size_t end = std::min(tried.find(',', at), tried.size());
+            dlopen((modules + "/libcanberra-" + tried.substr(at, end - at) + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+            at = end + 1;
+        }
+    }
     if (!modules.empty())
         context->module = dlopen((modules + "/libcanberra-" + context->driver + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
     log("open " + context->driver);

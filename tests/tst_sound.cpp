@@ -520,7 +520,8 @@ void TestSound::eachFaultGivesOneTrueLine_data()
     QTest::addColumn<QByteArray>("chime");   // "ours", "none", or a kind installChime() makes
     QTest::addColumn<bool>("theme");         // the theme has its alarm sound
     QTest::addColumn<QByteArray>("asked");   // CANBERRA_DRIVER, or empty for libcanberra's choice
-    QTest::addColumn<QByteArray>("chooses"); // the driver libcanberra chooses by itself
+    QTest::addColumn<QByteArray>("chooses"); // the driver libcanberra chooses by itself, after any
+                                             // before a comma, tried and left loaded
     QTest::addColumn<QByteArray>("fails");   // drivers that fail every play, and how
     QTest::addColumn<QString>("line");       // the one line, %1 the sound folder; empty for none
     QTest::addColumn<QString>("heard");      // "chime", "theme", or empty for a failure
@@ -540,6 +541,10 @@ void TestSound::eachFaultGivesOneTrueLine_data()
                                              << "chime" << chosen;
     QTest::newRow("no sound server: ALSA plays") << ours << true << QByteArray() << pulse
                                                  << QByteArray("pulse=notavailable") << "" << "chime" << thenAlsa;
+    // The helper names the driver that opened, not one merely loaded.
+    QTest::newRow("ALSA tried first, then the server, which fails: ALSA plays")
+        << ours << true << QByteArray() << QByteArray("alsa,pulse") << QByteArray("pulse=notavailable") << ""
+        << "chime" << thenAlsa;
     QTest::newRow("PulseAudio asked for, no server: ALSA plays")
         << ours << true << pulse << pulse << QByteArray("pulse=notavailable") << "" << "chime" << thenAlsa;
     QTest::newRow("the sound server hangs: ALSA plays")
@@ -611,6 +616,10 @@ void TestSound::eachFaultGivesOneTrueLine()
         program.environment.remove("CANBERRA_DRIVER");
     else
         program.environment.insert("CANBERRA_DRIVER", asked);
+    if (const qsizetype comma = chooses.lastIndexOf(','); comma >= 0) {
+        program.environment.insert("FAKE_CANBERRA_TRIED", chooses.left(comma));
+        chooses = chooses.mid(comma + 1);
+    }
     program.environment.insert("FAKE_CANBERRA_CHOOSES", chooses);
     QVERIFY2(program.start(), qPrintable(program.failure));
 

@@ -11,15 +11,52 @@
 #include "testmain.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
+
+// Running, and not a zombie: a child of a killed child may wait a moment
+// for init to reap it.
+bool alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')');
+    return end > 0 && text.mid(end + 2, 1) != "Z";
+}
+
+// This process's open fds, as numbers and what they are.
+QStringList openFds()
+{
+    QStringList fds;
+    const QDir dir(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : dir.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        fds << fd + QLatin1Char(' ') + QFileInfo(dir.filePath(fd)).symLinkTarget();
+    fds.sort();
+    return fds;
+}
+
+qint64 statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(qsizetype(strlen(key)) + 1).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
 
 // The watchdog's bounds here, shorter than the program's so a hang costs
 // the suite little, long enough for a shell to start on a loaded machine.
@@ -41,12 +78,20 @@ private slots:
     void everyRequestStartsFromTheTop();
     void aNewRequestEndsTheChildBefore();
     void noHelperIsOneLine();
+    void whatAHelperThatPlayedStartedFinishes();
+    void missingHelperLeaksNoFd();
+    void floodCostsNoMemory();
+    void busyProgramsHelperEndsItself();
+    void longSoundPlaysWhole();
 
 private:
     // The stand-in's runs so far: "DRIVER FILE", DRIVER "default" or "alsa",
     // FILE "chime" or "theme".
     QStringList runs() const;
     QList<qint64> pids() const;
+    // The PIDs of the children the stand-in started.
+    QList<qint64> children() const;
+    static QList<qint64> pidsIn(const QString &path);
     bool play(const QString &name, const QStringList &outcomes, int timeoutMs = 30000);
 
     QTemporaryDir folder;
@@ -75,6 +120,8 @@ void TestSoundPlan::init()
 {
     QString why;
     QVERIFY2(writeFile(log, {}, &why), qPrintable(why));
+    QFile::remove(log + ".children");
+    QFile::remove(log + ".after");
     qputenv("XDG_DATA_DIRS", QFile::encodeName(withTheme));
     qputenv("FAKE_CHIME_CHOOSES", "pulse");
 }
@@ -99,8 +146,18 @@ QStringList TestSoundPlan::runs() const
 
 QList<qint64> TestSoundPlan::pids() const
 {
+    return pidsIn(log);
+}
+
+QList<qint64> TestSoundPlan::children() const
+{
+    return pidsIn(log + ".children");
+}
+
+QList<qint64> TestSoundPlan::pidsIn(const QString &path)
+{
     QList<qint64> result;
-    for (const QByteArray &line : readIfThere(log).split('\n'))
+    for (const QByteArray &line : readIfThere(path).split('\n'))
         if (!line.isEmpty())
             result.append(line.split(' ').first().toLongLong());
     return result;
@@ -134,6 +191,7 @@ void TestSoundPlan::eachRequestWalksThePlan_data()
     const QString hang = "the sound player did not answer in 2 s";
     const QString segv = "the sound player died of SIGSEGV (Segmentation fault)";
     const QString abrt = "the sound player died of SIGABRT (Aborted)";
+    const QString overlong = "the sound player wrote a line of over 4096 bytes";
     const QStringList chimeOnly{"default chime"};
     const QStringList thenAlsa{"default chime", "alsa chime"};
     const QStringList chimeThenTheme{"default chime", "default theme"};
@@ -186,6 +244,22 @@ void TestSoundPlan::eachRequestWalksThePlan_data()
     QTest::newRow("stalls mid-chime everywhere")
         << tada << false << QByteArray("alsa") << QStringList{"stall"} << chimeOnly << ""
         << cannot + ": the sound player did not answer in 3 s" + noTheme;
+    // The watchdog holds against a helper that plays it false.
+    QTest::newRow("says it plays again and again: ended at the finish bound")
+        << tada << false << QByteArray("alsa") << QStringList{"repeat"} << chimeOnly << ""
+        << cannot + ": the sound player did not answer in 3 s" + noTheme;
+    QTest::newRow("floods its output with no newline")
+        << tada << false << QByteArray("alsa") << QStringList{"flood"} << chimeOnly << "" << cannot + ": " + overlong + noTheme;
+    QTest::newRow("a line of 5000 bytes") << tada << false << QByteArray("alsa") << QStringList{"longline"}
+                                          << chimeOnly << "" << cannot + ": " + overlong + noTheme;
+    QTest::newRow("a child holding its pipes, then a fault")
+        << tada << false << QByteArray("alsa") << QStringList{"fork"} << chimeOnly << ""
+        << cannot + ": libcanberra: Invalid argument" + noTheme;
+    QTest::newRow("a child holding its pipes, then a hang")
+        << tada << false << QByteArray("alsa") << QStringList{"forkhang", "device"} << thenAlsa << ""
+        << cannot + ": " + hang + ", and through ALSA: Invalid argument" + noTheme;
+    QTest::newRow("a flood, then ALSA plays")
+        << tada << true << QByteArray("pulse") << QStringList{"flood", "played"} << thenAlsa << "chime" << "";
     QTest::newRow("a damaged chime: the theme's sound, no device retry")
         << tada << true << QByteArray("pulse") << QStringList{"file", "played"} << chimeThenTheme << "theme"
         << cannot + ": libcanberra: File or data corrupt" + instead;
@@ -235,9 +309,9 @@ void TestSoundPlan::eachRequestWalksThePlan()
     if (!heard.isEmpty())
         QVERIFY(runs().last().endsWith(heard));
     QCOMPARE(said, line.isEmpty() ? QStringList() : QStringList{line.arg(SoundPlayer::soundFolder())});
-    // Every child is gone, the hung ones killed.
-    for (const qint64 pid : pids())
-        BUDILNIK_TRY_VERIFY2(kill(pid_t(pid), 0) != 0, qPrintable(QString::number(pid)));
+    // Every child is gone, the hung ones killed, with what they started.
+    for (const qint64 pid : pids() + children())
+        BUDILNIK_TRY_VERIFY2(!alive(pid), qPrintable(QString::number(pid)));
 }
 
 void TestSoundPlan::everyRequestStartsFromTheTop()
@@ -283,6 +357,112 @@ void TestSoundPlan::noHelperIsOneLine()
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith("budilnik: cannot play \"tada.wav\": cannot run " + missing + ": "),
              qPrintable(said.first()));
+}
+
+// Its group is left alone: ALSA's output to a pipe may still be writing.
+void TestSoundPlan::whatAHelperThatPlayedStartedFinishes()
+{
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    QVERIFY(play("tada.wav", {"playedchild"}));
+    BUDILNIK_TRY_COMPARE(readIfThere(log + ".after"), QByteArray("written\n"));
+    QCOMPARE(errors.lines(), QStringList());
+}
+
+void TestSoundPlan::missingHelperLeaksNoFd()
+{
+    setChimeProgramForTests(folder.filePath("no-such/budilnik-chime"));
+    const auto restore = qScopeGuard([] { setChimeProgramForTests(QStringLiteral(FAKE_CHIME)); });
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    const QStringList before = openFds();
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(!play("tada.wav", {}));
+    QCOMPARE(openFds(), before);
+    QCOMPARE(errors.lines().size(), 50);
+}
+
+void TestSoundPlan::floodCostsNoMemory()
+{
+    // The peak from here on.
+    QFile clear("/proc/self/clear_refs");
+    QVERIFY(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+    clear.close();
+    const qint64 before = statusKiB("VmRSS");
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    qputenv("FAKE_CHIME_CHOOSES", "alsa");
+    QVERIFY(!play("tada.wav", {"flood", "flood"}));
+    QCOMPARE(runs(), QStringList({"default chime", "default theme"}));
+    const qint64 grown = statusKiB("VmHWM") - before;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+    qInfo("peak RSS %lld KiB, %lld KiB over the start", statusKiB("VmHWM"), grown);
+}
+
+// The event loop held up past the helper's bound: the helper ends itself,
+// the program not watching.
+void TestSoundPlan::busyProgramsHelperEndsItself()
+{
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    qputenv("FAKE_CHIME_OUTCOMES", "hang");
+    QSignalSpy finished(&SoundPlayer::instance(), &SoundPlayer::finished);
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
+    SoundPlayer::instance().play("tada.wav");
+    // The start bound, the chime's length and the margin, rounded up, and a
+    // second more: 6 s from its start. Not a second more than that.
+    QDeadlineTimer deadline(7000);
+    while (pids().isEmpty() && !deadline.hasExpired())
+        usleep(20000);
+    QCOMPARE(pids().size(), 1);
+    const qint64 pid = pids().first();
+    while (alive(pid) && !deadline.hasExpired())
+        usleep(20000);
+    QVERIFY2(!alive(pid), "still running after 7 s");
+    QVERIFY(finished.wait(5000));
+}
+
+// Longer than any cap once put on a length read from the file: played once,
+// whole, in its own ctest entry.
+void TestSoundPlan::longSoundPlaysWhole()
+{
+    if (qgetenv("BUDILNIK_TEST_LONG_SOUND") != "1")
+        QSKIP("takes 90 s: BUDILNIK_TEST_LONG_SOUND=1 runs it");
+    // 90 s of 8-bit mono at 8 kHz.
+    QTemporaryDir sounds;
+    QFile wav(sounds.filePath("tada.wav"));
+    QVERIFY(wav.open(QIODevice::WriteOnly));
+    const quint32 bytes = 8000 * 90;
+    QByteArray header;
+    auto le = [&header](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            header += char(value >> (8 * i));
+    };
+    header += "RIFF";
+    le(36 + bytes, 4);
+    header += "WAVEfmt ";
+    le(16, 4); // PCM, mono, 8000 Hz, 8000 bytes a second, 1-byte frames, 8 bits
+    le(1, 2);
+    le(1, 2);
+    le(8000, 4);
+    le(8000, 4);
+    le(1, 2);
+    le(8, 2);
+    header += "data";
+    le(bytes, 4);
+    QVERIFY(wav.write(header) == header.size() && wav.write(QByteArray(bytes, '\x80')) == bytes);
+    wav.close();
+    setSoundFolderForTests(sounds.path());
+    const auto restore = qScopeGuard([] { setSoundFolderForTests({}); });
+    StderrCapture errors;
+    QVERIFY2(errors.isCapturing(), qPrintable(errors.errorString()));
+    // One attempt only: a fault would be the line.
+    qputenv("FAKE_CHIME_CHOOSES", "alsa");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(withoutTheme));
+    const bool heard = play("tada.wav", {"long:90"}, 120000);
+    QCOMPARE(errors.lines(), QStringList());
+    QVERIFY(heard);
+    QCOMPARE(runs(), QStringList{"default chime"});
 }
 
 BUDILNIK_TEST_MAIN(TestSoundPlan)

@@ -3,6 +3,7 @@
 
 #include "soundplayer.h"
 
+#include "soundlength.h"
 #include "soundtesting.h"
 
 #include <QCoreApplication>
@@ -11,17 +12,24 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
 
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString testProgram;
+QString testSoundFolder;
 int testStartMs = 0;
 int testMarginMs = 0;
 
@@ -51,46 +59,6 @@ QString themeSound()
     return {};
 }
 
-// How long a WAV or Ogg Vorbis file plays, in ms, as far as its headers
-// and its size tell; 0 where they do not. A header may declare more data
-// than there is: the file's size bounds it.
-qint64 soundLengthMs(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > (64 << 20))
-        return 0;
-    const QByteArray data = file.readAll();
-    auto u32 = [&data](qsizetype at) { return qFromLittleEndian<quint32>(data.constData() + at); };
-    if (data.startsWith("RIFF") && data.size() >= 12 && data.mid(8, 4) == "WAVE") {
-        quint32 byteRate = 0;
-        for (qsizetype at = 12; at + 8 <= data.size();) {
-            const QByteArray id = data.mid(at, 4);
-            const qint64 size = u32(at + 4);
-            if (id == "fmt " && size >= 16 && at + 20 <= data.size())
-                byteRate = u32(at + 16);
-            if (id == "data") {
-                const qint64 bytes = std::min<qint64>(size, data.size() - at - 8);
-                return byteRate ? bytes * 1000 / byteRate : 0;
-            }
-            at += 8 + size + (size & 1);
-        }
-        return 0;
-    }
-    if (data.startsWith("OggS")) {
-        // The first page holds the identification header ("\x01vorbis",
-        // version, channels, rate); the last page's granule position is the
-        // length in frames.
-        const qsizetype header = data.indexOf("\x01vorbis");
-        const qsizetype last = data.lastIndexOf("OggS");
-        if (header < 0 || header + 16 > data.size() || last + 14 > data.size())
-            return 0;
-        const quint32 rate = u32(header + 12);
-        const qint64 frames = qFromLittleEndian<qint64>(data.constData() + last + 6);
-        return rate && frames > 0 ? frames * 1000 / rate : 0;
-    }
-    return 0;
-}
-
 QString signalName(int number)
 {
     const char *abbreviation = sigabbrev_np(number);
@@ -105,11 +73,55 @@ QString seconds(int ms)
     return QString::number((ms + 999) / 1000);
 }
 
+// Why the helper cannot be run, or empty. Found before QProcess is asked:
+// Qt 6.4's QProcess leaks a pipe on every start that fails.
+QString cannotRun(const QString &program)
+{
+    const QByteArray path = QFile::encodeName(program);
+    struct stat info = {};
+    int error = 0;
+    if (stat(path.constData(), &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(info.st_mode) || access(path.constData(), X_OK) != 0)
+        error = EACCES;
+    if (!error)
+        return {};
+    // Not strerror(): the line is in English whatever the locale.
+    const char *text = strerrordesc_np(error);
+    return text ? QLatin1String(text) : QStringLiteral("error %1").arg(error);
+}
+
+// The helper and whatever it started, and the helper itself should it not
+// have made its group yet.
+void killGroup(QProcess *child, qint64 pid)
+{
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    child->kill();
+}
+
+int startBoundMs()
+{
+    return testStartMs ? testStartMs : SoundPlayer::StartBoundMs;
+}
+
+int finishMarginMs()
+{
+    return testMarginMs ? testMarginMs : SoundPlayer::FinishMarginMs;
+}
+
 } // namespace
 
 void setChimeProgramForTests(const QString &program)
 {
     testProgram = program;
+}
+
+void setSoundFolderForTests(const QString &folder)
+{
+    testSoundFolder = folder;
 }
 
 void setWatchdogBoundsForTests(int startMs, int finishMarginMs)
@@ -127,7 +139,7 @@ SoundPlayer::SoundPlayer()
         if (!m_child)
             return;
         m_timedOutAfter = m_watchdog.interval();
-        m_child->kill();
+        killGroup(m_child, m_pid);
     });
 }
 
@@ -143,6 +155,8 @@ SoundPlayer &SoundPlayer::instance()
 
 QString SoundPlayer::soundFolder()
 {
+    if (!testSoundFolder.isEmpty())
+        return testSoundFolder;
     return QDir::cleanPath(QCoreApplication::applicationDirPath()
                            + QStringLiteral("/" BUDILNIK_DATADIR_FROM_BINDIR "/budilnik/sounds"));
 }
@@ -192,13 +206,26 @@ void SoundPlayer::startAttempt()
         endRequest();
         return;
     }
-    const qint64 length = soundLengthMs(attempt->file);
-    m_soundMs = length > 0 ? int(std::min<qint64>(length, UnknownLengthMs)) : UnknownLengthMs;
+    m_soundMs = soundLengthMs(attempt->file).value_or(UnknownLengthMs);
     m_timedOutAfter = 0;
+    m_playing = false;
+    m_pid = 0;
+    m_protocolFault.clear();
     m_driver.clear();
     m_throughServer = false;
     m_silence = {};
     m_last.clear();
+
+    const QString program = chimeProgram();
+    if (const QString why = cannotRun(program); !why.isEmpty()) {
+        // Nothing else would start either.
+        ChimePlan::Result result;
+        result.outcome = ChimePlan::Outcome::LibraryFault;
+        result.reason = QStringLiteral("cannot run %1: %2").arg(program, why);
+        m_plan->record(result);
+        endRequest();
+        return;
+    }
 
     m_child = new QProcess(this);
     QStringList arguments;
@@ -227,33 +254,76 @@ void SoundPlayer::startAttempt()
     // Nothing of it left in the program's working folder, a core file
     // included.
     m_child->setWorkingDirectory(QStringLiteral("/"));
-    m_watchdog.start(testStartMs ? testStartMs : StartBoundMs);
-    m_child->start(chimeProgram(), arguments);
+    // The helper bounds its own life a second beyond the watchdog's, and
+    // dies with the program: neither a program that is killed nor one too
+    // busy to watch leaves it behind. In its own process group, so that the
+    // watchdog ends what it started too.
+    const qint64 lifeMs = startBoundMs() + m_soundMs + finishMarginMs();
+    const auto lifeSeconds = unsigned(std::min<qint64>((lifeMs + 999) / 1000 + 1, UINT_MAX));
+    const pid_t parent = getpid();
+    m_child->setChildProcessModifier([parent, lifeSeconds] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program died before that took hold.
+        if (getppid() != parent)
+            _exit(127);
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigaction(SIGALRM, &action, nullptr);
+        sigset_t alarmOnly;
+        sigemptyset(&alarmOnly);
+        sigaddset(&alarmOnly, SIGALRM);
+        sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+        alarm(lifeSeconds);
+    });
+    m_watchdog.start(startBoundMs());
+    m_child->start(program, arguments);
+    if (m_child && m_child->state() != QProcess::NotRunning)
+        m_pid = m_child->processId();
 }
 
 void SoundPlayer::readChild()
 {
-    while (m_child && m_child->canReadLine()) {
-        const QString line = QString::fromLocal8Bit(m_child->readLine()).trimmed();
-        if (line.startsWith(QLatin1String("driver ")))
+    if (!m_child || !m_protocolFault.isEmpty())
+        return;
+    while (m_child->canReadLine()) {
+        const QByteArray bytes = m_child->readLine(MaxLineBytes);
+        if (!bytes.endsWith('\n'))
+            return protocolFault();
+        const QString line = QString::fromLocal8Bit(bytes).trimmed();
+        if (line.startsWith(QLatin1String("driver "))) {
             m_driver = line.mid(7);
-        else if (line.startsWith(QLatin1String("server ")))
+        } else if (line.startsWith(QLatin1String("server "))) {
             m_throughServer = true;
-        else if (line.startsWith(QLatin1String("output muted ")))
+        } else if (line.startsWith(QLatin1String("output muted "))) {
             m_silence = {ChimePlan::Silence::Muted, line.mid(13)};
-        else if (line.startsWith(QLatin1String("output zero ")))
+        } else if (line.startsWith(QLatin1String("output zero "))) {
             m_silence = {ChimePlan::Silence::Zero, line.mid(12)};
-        else if (line == QLatin1String("playing"))
-            m_watchdog.start(m_soundMs + (testMarginMs ? testMarginMs : FinishMarginMs));
-        else
+        } else if (line == QLatin1String("playing")) {
+            // Once: a helper that says it again is not given more time.
+            if (!m_playing)
+                m_watchdog.start(int(std::min<qint64>(m_soundMs + finishMarginMs(), INT_MAX)));
+            m_playing = true;
+        } else {
             m_last = line;
+        }
     }
+    // No line is that long: not one to wait for the end of.
+    if (m_child->bytesAvailable() >= MaxLineBytes)
+        protocolFault();
+}
+
+void SoundPlayer::protocolFault()
+{
+    m_protocolFault = QStringLiteral("the sound player wrote a line of over %1 bytes").arg(MaxLineBytes);
+    m_watchdog.stop();
+    killGroup(m_child, m_pid);
 }
 
 void SoundPlayer::childEnded(int exitCode, bool crashed)
 {
     readChild();
-    if (m_child->bytesAvailable() > 0)
+    if (m_protocolFault.isEmpty() && m_child->bytesAvailable() > 0)
         m_last = QString::fromLocal8Bit(m_child->readAll()).trimmed();
     ChimePlan::Result result;
     result.driver = m_driver;
@@ -263,7 +333,9 @@ void SoundPlayer::childEnded(int exitCode, bool crashed)
         const QString prefix = QLatin1String(word);
         return m_last == prefix || m_last.startsWith(prefix + QLatin1Char(' '));
     };
-    if (m_timedOutAfter) {
+    if (!m_protocolFault.isEmpty()) {
+        result.reason = m_protocolFault;
+    } else if (m_timedOutAfter) {
         result.reason = QStringLiteral("the sound player did not answer in %1 s").arg(seconds(m_timedOutAfter));
     } else if (crashed) {
         // QProcess gives the signal as the exit code of a crash.
@@ -281,6 +353,12 @@ void SoundPlayer::childEnded(int exitCode, bool crashed)
     } else {
         result.reason = QStringLiteral("the sound player ended with exit code %1").arg(exitCode);
     }
+    // What it started goes with it, unless it played: ALSA's output to a
+    // pipe may still be writing the end of the sound. The helper is reaped
+    // by now, so a process of its PID would be another's, leading a group
+    // of that number: left alone.
+    if (result.outcome != ChimePlan::Outcome::Played && m_pid > 0 && ::kill(pid_t(m_pid), 0) != 0 && errno == ESRCH)
+        ::kill(-pid_t(m_pid), SIGKILL);
     dropChild();
     m_plan->record(result);
     startAttempt();
@@ -309,5 +387,5 @@ void SoundPlayer::dropChild()
         return;
     }
     connect(child, &QProcess::finished, child, &QObject::deleteLater);
-    child->kill();
+    killGroup(child, std::exchange(m_pid, 0));
 }

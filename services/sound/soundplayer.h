@@ -51,6 +51,8 @@ public:
     static constexpr int FinishMarginMs = 4000;
     // A sound whose length cannot be read from its file.
     static constexpr int UnknownLengthMs = 60000;
+    // The longest line the helper may write; a longer one is a fault.
+    static constexpr int MaxLineBytes = 4096;
 
     // Plays once, replacing a sound of this player's still playing.
     void play(const QString &name);
@@ -67,6 +69,7 @@ private:
 
     void startAttempt();
     void readChild();
+    void protocolFault();
     void childEnded(int exitCode, bool crashed);
     void endRequest();
     void finish(bool heard);
@@ -75,8 +78,11 @@ private:
     std::unique_ptr<ChimePlan> m_plan;
     QProcess *m_child = nullptr;
     QTimer m_watchdog;
-    int m_soundMs = 0;        // the attempt's sound's length, or UnknownLengthMs
+    qint64 m_soundMs = 0;     // the attempt's sound's length, or UnknownLengthMs
+    qint64 m_pid = 0;         // the child's, and its process group's
+    bool m_playing = false;   // it said "playing"
     int m_timedOutAfter = 0;  // the bound the child overran, in ms; 0 while in time
+    QString m_protocolFault;  // how it broke the protocol, if it did
     QString m_driver;         // the driver the child said it opened
     bool m_throughServer = false; // its ALSA device led into a sound server
     std::pair<ChimePlan::Silence, QString> m_silence; // the silent output it found

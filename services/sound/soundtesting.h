@@ -19,3 +19,5 @@ void setPlaySoundHook(PlaySoundHook hook);
 // one), with these watchdog bounds in ms (0: the player's own).
 void setChimeProgramForTests(const QString &program);
 void setWatchdogBoundsForTests(int startMs, int finishMarginMs);
+// The sound folder the player looks in (empty: the program's own).
+void setSoundFolderForTests(const QString &folder);

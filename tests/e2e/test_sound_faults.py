@@ -6,6 +6,8 @@ fires), a libcanberra that crashes (a stand-in whose every play segfaults,
 FAKE_CANBERRA in the environment names it), and ALSA's file output to a
 pipe whose reader leaves. Each time the program lives, the alert stays, OK
 brings the clock back, at most one line is said, and the next alarm comes.
+And the program ending while its helper hangs in that stopped server (by
+SIGTERM, SIGINT, SIGHUP, or its X server's death) leaves no helper behind.
 Usage: test_sound_faults.py PATH-TO-BUDILNIK [TEST]
 
 Run one test per process: each gets a desktop of its own."""
@@ -28,6 +30,30 @@ BINARY = None
 START_BOUND = 4.0
 # The next day's minute before the alarm.
 NEXT_BEFORE_MIDNIGHT = "@2026-12-18 23:59:58"
+
+
+def chime_helpers(parent):
+    """The PIDs of the sound helpers a process runs."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    name, _, rest = stat.read().partition(" (")[2].rpartition(")")
+            except OSError:
+                continue
+            if name == "budilnik-chime" and int(rest.split()[1]) == parent:
+                found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    """Running, not a zombie waiting for whoever inherited it."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def resume(process):
@@ -130,6 +156,59 @@ class SoundFaults(AlarmCycles):
                 watch.stop()
             self.assertEqual(len(capture.plays()), 1, "the second alarm through ALSA")
             self.assertLessEqual(len(program.lines()), 1, program.stderr())
+
+    def helper_goes_with_the_program(self, end):
+        """The alarm's helper hangs in a stopped sound server; end(program)
+        ends the program meanwhile. A second later no helper is left, and it
+        played nothing."""
+        capture = SoundCapture()
+        self.addCleanup(capture.stop)
+        with PulseAudio() as server:
+            pulseaudio = server._processes.processes[0]
+            self.addCleanup(resume, pulseaudio)
+            client = os.path.join(self.scratch, "client.conf")
+            with open(client, "w") as out:
+                out.write("autospawn = no\n")
+            self.desktop.env.pop("CANBERRA_DRIVER", None)
+            env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
+                   "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
+            program, wid = self.start(env)
+            os.kill(pulseaudio.pid, signal.SIGSTOP)
+            self.arm(program, wid, BEFORE_MIDNIGHT)
+            self.desktop.window(program.pid, "Form2", timeout=20)
+            helpers = wait_for(lambda: chime_helpers(program.pid), what="the sound helper")
+            # Still the first attempt, hung in the server: ALSA not yet tried.
+            self.assertFalse(capture.heard())
+            end(program)
+            self.assertIsNotNone(program.wait(10), "the program lives on")
+            ended = time.monotonic()
+            wait_for(lambda: not any(alive(pid) for pid in helpers), timeout=1.0, interval=0.002,
+                     what="no sound helper left")
+            print(f"the helper gone {(time.monotonic() - ended) * 1000:.0f} ms after the program",
+                  file=sys.stderr)
+            self.assertFalse(capture.heard())
+
+    def end_by_signal(self, number):
+        """Starts the program with the signal's default action, whatever this
+        test inherited (a shell's background job ignores SIGINT), then sends
+        it."""
+        if signal.getsignal(number) == signal.SIG_IGN:
+            signal.signal(number, lambda *_: None)
+            self.addCleanup(signal.signal, number, signal.SIG_IGN)
+        self.helper_goes_with_the_program(lambda program: os.kill(program.pid, number))
+
+    def test_helper_goes_on_sigterm(self):
+        self.end_by_signal(signal.SIGTERM)
+
+    def test_helper_goes_on_sigint(self):
+        self.end_by_signal(signal.SIGINT)
+
+    def test_helper_goes_on_sighup(self):
+        self.end_by_signal(signal.SIGHUP)
+
+    def test_helper_goes_with_the_x_server(self):
+        xvfb = self.desktop._processes.processes[0]
+        self.helper_goes_with_the_program(lambda program: os.kill(xvfb.pid, signal.SIGKILL))
 
     def test_crashing_libcanberra(self):
         library = os.path.join(self.scratch, "lib")

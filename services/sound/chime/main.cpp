@@ -112,23 +112,21 @@ bool isFileFault(int error)
     end(DeviceFault, "device", canberra.reason(error));
 }
 
-// The driver whose module libcanberra loaded for the context: ALSA's if it
-// is there, so that the program does not ask for ALSA once more. Where no
-// module tells (a libcanberra with its drivers built in), the one asked for.
+// The driver whose module libcanberra loaded last for the context: the one
+// that opened, drivers tried before it having failed. Where no module tells
+// (a libcanberra with its drivers built in), the one asked for.
 std::string openedDriver(const char *asked)
 {
     std::string found;
+    // Objects come in the order they were loaded.
     dl_iterate_phdr(
         [](dl_phdr_info *info, std::size_t, void *data) {
             std::string_view file = info->dlpi_name ? info->dlpi_name : "";
             file = file.substr(file.rfind('/') + 1);
             constexpr std::string_view prefix = "libcanberra-", suffix = ".so";
-            if (file.starts_with(prefix) && file.ends_with(suffix)) {
-                auto &name = *static_cast<std::string *>(data);
-                const std::string_view driver = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
-                if (name != "alsa")
-                    name = driver;
-            }
+            if (file.starts_with(prefix) && file.ends_with(suffix))
+                *static_cast<std::string *>(data) =
+                    file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
             return 0;
         },
         &found);
