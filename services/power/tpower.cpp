@@ -91,7 +91,7 @@ void TPower::recompute()
 
 std::optional<std::int64_t> TPower::wakeUpAt() const
 {
-    if (!m_timer->isSet())
+    if (!m_armed)
         return std::nullopt;
     return m_instant;
 }

@@ -37,7 +37,8 @@ public:
     // Where a signal ended the loop, the program then ends by that signal.
     void end();
 
-    // The instant the kernel's timer is set for, seconds since the epoch.
+    // While armed, the instant the wake-up is for, seconds since the epoch,
+    // whichever way it is set.
     std::optional<std::int64_t> wakeUpAt() const;
     // Works the instant out again from the clock and zone as they are now:
     // a step of the clock or a new time zone while armed.
