@@ -192,7 +192,11 @@ class NothingBlocks(PowerTest):
         wait_for(lambda: self.session.calls("scheduleWakeup"), what="the wake-up asked for")
         stepped = time.monotonic()
         alert = self.fire()
-        print(f"the alert {time.monotonic() - stepped:.2f} s after the clock reached the alarm")
+        # The tick's period and a slow machine's drawing, however long the
+        # services take: each waits 5 s before the next is tried.
+        late = time.monotonic() - stepped - 1.5
+        print(f"the alert {late:.2f} s after the clock reached the alarm")
+        self.assertLess(late, 4.5, "the alert held up")
         wait_for(lambda: self.system.calls("Inhibit"), what="logind asked")
         self.acknowledge(alert)
         holds(lambda: self.shown() == ["Form1"] and self.program.process.poll() is None,
