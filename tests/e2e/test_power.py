@@ -27,6 +27,7 @@ ALARM = time.mktime((2026, 12, 18, 0, 0, 0, 0, 0, -1))
 REASON = "Сигнал в 0:00"
 HELD_OFF = ("budilnik: the computer cannot be woken for the alarm (no CAP_WAKE_ALARM, "
             "no power manager): automatic suspend is held off until 0:00\n")
+JUST_AFTER_MIDNIGHT = "@2026-12-18 00:00:01"
 # Five minutes after the alarm, and a little more.
 AFTER_THE_BOUND = "@2026-12-18 00:05:20"
 # How long a state is watched to see that it holds.
@@ -67,10 +68,13 @@ class PowerTest(unittest.TestCase):
         self.armed_at = time.monotonic()
         self.desktop.click(self.main, *OK)
         wait_for(lambda: self.shown() == [], what="every window hidden", describe=self.shown)
+        self.hidden_at = time.monotonic()
 
-    def fire(self):
-        self.program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
+    def fire(self, clock=THREE_SECONDS_BEFORE_MIDNIGHT):
+        self.program.set_clock(clock)
+        self.stepped = time.monotonic()
         alert = self.desktop.window(self.program.pid, "Form2", timeout=20)
+        self.alert_seen = time.monotonic()
         # Past the alert's input guard, so OK and a close count.
         holds(lambda: self.shown() == ["Form2"], 1.5, what="the alert shown",
               describe=self.shown)
@@ -189,14 +193,17 @@ class NothingBlocks(PowerTest):
         self.start(session=("powerdevil", "portal", "gnome"), system=("logind",),
                    capability=False, silent=True, clock=HALF_A_MINUTE_BEFORE_MIDNIGHT)
         self.arm()
+        print(f"hidden {self.hidden_at - self.armed_at:.2f} s after OK")
+        self.assertLess(self.hidden_at - self.armed_at, 4.5, "arming held up")
         wait_for(lambda: self.session.calls("scheduleWakeup"), what="the wake-up asked for")
-        stepped = time.monotonic()
-        alert = self.fire()
-        # The tick's period and a slow machine's drawing, however long the
-        # services take: each waits 5 s before the next is tried.
-        late = time.monotonic() - stepped - 1.5
+        # Into the alarm's minute while the power manager is still waited
+        # for: the next tick rings. Its period and a slow machine's drawing,
+        # however long the services take: each is given 5 s before the next
+        # is tried, 15 s in all.
+        alert = self.fire(clock=JUST_AFTER_MIDNIGHT)
+        late = self.alert_seen - self.stepped
         print(f"the alert {late:.2f} s after the clock reached the alarm")
-        self.assertLess(late, 4.5, "the alert held up")
+        self.assertLess(late, 9.0, "the alert held up")
         wait_for(lambda: self.system.calls("Inhibit"), what="logind asked")
         self.acknowledge(alert)
         holds(lambda: self.shown() == ["Form1"] and self.program.process.poll() is None,
