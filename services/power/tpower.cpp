@@ -49,8 +49,23 @@ void TPower::armed(int hour, int minute)
     m_hour = hour;
     m_minute = minute;
     m_told = false;
-    m_instant = WakeInstant::next(TClock::read().toSecsSinceEpoch(), hour, minute);
     m_zone->start();
+    setWakeUp();
+}
+
+void TPower::setWakeUp()
+{
+    const std::int64_t now = TClock::read().toSecsSinceEpoch();
+    m_instant = WakeInstant::next(now, m_hour, m_minute);
+    // In the alarm's minute already: the next tick rings, within 3 s.
+    if (m_instant <= now) {
+        m_timer->clear();
+        return;
+    }
+    if (m_session->engaged()) {
+        m_session->move(m_instant);
+        return;
+    }
     const int error = m_timer->set(m_instant);
     if (error == 0)
         return;
@@ -58,7 +73,7 @@ void TPower::armed(int hour, int minute)
                                : QStringLiteral("no wake-up timer: %1")
                                      .arg(QString::fromLocal8Bit(std::strerror(error)));
     m_quit->engage();
-    m_session->hold(m_instant, reason(hour, minute));
+    m_session->hold(m_instant, reason(m_hour, m_minute));
 }
 
 void TPower::sessionSettled(int got)
@@ -80,13 +95,8 @@ void TPower::sessionSettled(int got)
 
 void TPower::recompute()
 {
-    if (!m_armed)
-        return;
-    m_instant = WakeInstant::next(TClock::read().toSecsSinceEpoch(), m_hour, m_minute);
-    if (m_timer->isSet())
-        m_timer->set(m_instant);
-    else
-        m_session->move(m_instant);
+    if (m_armed)
+        setWakeUp();
 }
 
 std::optional<std::int64_t> TPower::wakeUpAt() const

@@ -58,6 +58,7 @@ signals:
 
 private:
     TPower();
+    void setWakeUp();
     void sessionSettled(int got);
 
     WakeTimer *m_timer;

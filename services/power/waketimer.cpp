@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <ctime>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -17,6 +18,14 @@ WakeTimer::~WakeTimer()
 
 int WakeTimer::set(std::int64_t instant)
 {
+    // Past on the kernel's clock (a clock the tests set apart from it):
+    // nothing to wake for, and a timer would expire at once.
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (instant <= now.tv_sec) {
+        clear();
+        return 0;
+    }
     if (m_fd < 0) {
         const int fd = timerfd_create(CLOCK_REALTIME_ALARM, TFD_NONBLOCK | TFD_CLOEXEC);
         if (fd < 0)

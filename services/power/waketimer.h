@@ -22,7 +22,8 @@ public:
     ~WakeTimer() override;
 
     // Sets (or moves) the wake-up to instant, seconds since the epoch: 0,
-    // or the errno of what failed (EPERM without the capability).
+    // or the errno of what failed (EPERM without the capability). An
+    // instant already past sets nothing.
     int set(std::int64_t instant);
     void clear();
     bool isSet() const { return m_fd >= 0; }
