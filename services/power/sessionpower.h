@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 

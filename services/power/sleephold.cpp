@@ -9,6 +9,9 @@
 #include <QDBusConnection>
 #include <QDBusPendingReply>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 constexpr int Bound = 5 * 60 * 1000;
 // How often the bound is looked at while held.
