@@ -51,7 +51,6 @@ void TestPower::initTestCase()
 {
     // Without CAP_WAKE_ALARM the session's services are asked: there are none.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "disabled:");
     TClock::setSourceForTesting([] { return fakeNow; });
 }
 
