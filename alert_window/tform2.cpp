@@ -10,6 +10,7 @@
 #include "mmsystem.h"
 #include "tattention.h"
 #include "tform1.h"
+#include "tpower.h"
 
 TForm2 *Form2 = nullptr;
 
@@ -40,6 +41,7 @@ void TForm2::FormActivate()
 void TForm2::FormClose()
 {
     TAttention::instance().acknowledged();
+    TPower::instance().acknowledged();
     ::Form1->present();
 }
 
@@ -47,5 +49,6 @@ void TForm2::Button1Click()
 {
     hide();
     TAttention::instance().acknowledged();
+    TPower::instance().acknowledged();
     ::Form1->present();
 }

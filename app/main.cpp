@@ -5,6 +5,7 @@
 #include "sessionbus.h"
 #include "tform1.h"
 #include "tform2.h"
+#include "tpower.h"
 
 #include <csignal>
 
@@ -19,5 +20,7 @@ int main()
     Program application;
     application.CreateForm(Form1); // the first form is the main form
     application.CreateForm(Form2);
-    return application.Run();
+    const int status = application.Run();
+    TPower::instance().end(); // no wake-up, cookie or inhibitor left behind
+    return status;
 }

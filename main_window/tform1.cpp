@@ -11,6 +11,7 @@
 #include "tclock.h"
 #include "tform2.h"
 #include "tmessagebox.h"
+#include "tpower.h"
 
 std::uint16_t ShownHour = 0;
 std::uint16_t ShownMinute = 0;
@@ -75,6 +76,9 @@ TForm1::TForm1(QWidget *parent)
     connect(UpDown1, &TUpDown::click, this, &TForm1::UpDown1Click);
     connect(UpDown2, &TUpDown::click, this, &TForm1::UpDown2Click);
     connect(Button1, &TButton::clicked, this, &TForm1::Button1Click);
+    // A computer woken for the alarm looks at the clock at once; the tick
+    // still decides whether it rings.
+    connect(&TPower::instance(), &TPower::due, this, &TForm1::Timer1Timer);
 
     // All components exist now, and the window is not shown yet.
     FormCreate();
@@ -106,6 +110,7 @@ void TForm1::Timer1Timer()
         AlarmCheckedAt = minute;
         if ((h == AlarmHour && m == AlarmMinute) || missed) {
             ::Form2->present();
+            TPower::instance().rings();
             Timer1->setTag(0);
             Timer1->setInterval(1000);
         }
@@ -147,6 +152,7 @@ void TForm1::Button1Click()
     const std::int64_t minute = TClock::wallMinute(TClock::read());
     AlarmCheckedAt = minute % day == alarmMinuteOfDay() ? minute - 1 : minute;
     Timer1->setTag(1);
+    TPower::instance().armed(AlarmHour, AlarmMinute);
     hide();
     Timer1->setInterval(3000);
 }

@@ -8,13 +8,15 @@
 #include <QTest>
 
 // Like QTEST_MAIN, but with the program's own application object, so the
-// tests see its fonts and closing rules.
-#define BUDILNIK_TEST_MAIN(TestObject)          \
-    int main(int argc, char *argv[])            \
-    {                                           \
-        Program application;                    \
-        TestObject test;                        \
-        return QTest::qExec(&test, argc, argv); \
+// tests see its fonts and closing rules. The machine's system bus is not
+// the tests': an alarm that rings asks logind nothing there.
+#define BUDILNIK_TEST_MAIN(TestObject)                          \
+    int main(int argc, char *argv[])                            \
+    {                                                           \
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "disabled:");        \
+        Program application;                                    \
+        TestObject test;                                        \
+        return QTest::qExec(&test, argc, argv);                 \
     }
 
 // QTRY_VERIFY, QTRY_VERIFY2 and QTRY_COMPARE, waiting up to 5 s: Qt 6.8's own narrow a

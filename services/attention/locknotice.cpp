@@ -9,10 +9,11 @@
 
 #include "locknotice.h"
 
+#include "dbuscall.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QVariantMap>
@@ -30,13 +31,7 @@ const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications
 // No timeout: libdbus waits for ever.
 constexpr int NoTimeout = INT_MAX;
 
-QDBusMessage call(const QString &service, const QString &path, const QString &interface,
-                  const QString &method, bool autoStart)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setAutoStartService(autoStart);
-    return message;
-}
+using DBusCall::method;
 } // namespace
 
 LockNotice &LockNotice::instance()
@@ -53,20 +48,19 @@ void LockNotice::alertShown(const QString &message)
     ++m_showing;
     m_shown = true;
     m_message = message;
-    bus.send(call(FreedesktopSaver, FreedesktopSaverPath, FreedesktopSaver,
-                  QStringLiteral("SimulateUserActivity"), false));
+    bus.send(method(FreedesktopSaver, FreedesktopSaverPath, FreedesktopSaver,
+                    QStringLiteral("SimulateUserActivity")));
     askActive(FreedesktopSaver, FreedesktopSaverPath, FreedesktopSaver);
     askActive(GnomeSaver, GnomeSaverPath, GnomeSaver);
 }
 
 void LockNotice::askActive(const QString &service, const QString &path, const QString &interface)
 {
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(
-        call(service, path, interface, QStringLiteral("GetActive"), false)), this);
     const quint64 showing = m_showing;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
-        answer->deleteLater();
-        const QDBusPendingReply<bool> active = *answer;
+    DBusCall::async(QDBusConnection::sessionBus(),
+                    method(service, path, interface, QStringLiteral("GetActive")), this,
+                    [this, showing](const QDBusPendingCall &answer) {
+        const QDBusPendingReply<bool> active = answer;
         if (current(showing) && active.isValid() && active.value())
             post();
     });
@@ -80,26 +74,22 @@ void LockNotice::post()
     m_posted = m_showing;
     // A server with body-markup would read markup in the message, and drop
     // what it takes for tags: the body must then be escaped to show as typed.
-    auto *watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(
-                    call(Notifications, NotificationsPath, Notifications,
-                         QStringLiteral("GetCapabilities"), true),
-                    NoTimeout),
-            this);
     const quint64 showing = m_showing;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
-        answer->deleteLater();
-        const QDBusPendingReply<QStringList> capabilities = *answer;
+    DBusCall::async(QDBusConnection::sessionBus(),
+                    method(Notifications, NotificationsPath, Notifications,
+                           QStringLiteral("GetCapabilities"), true),
+                    this, [this, showing](const QDBusPendingCall &answer) {
+        const QDBusPendingReply<QStringList> capabilities = answer;
         if (current(showing))
             notify(capabilities.isValid()
                    && capabilities.value().contains(QStringLiteral("body-markup")));
-    });
+    }, NoTimeout);
 }
 
 void LockNotice::notify(bool markup)
 {
-    QDBusMessage notify = call(Notifications, NotificationsPath, Notifications,
-                               QStringLiteral("Notify"), true);
+    QDBusMessage notify = method(Notifications, NotificationsPath, Notifications,
+                                 QStringLiteral("Notify"), true);
     const QString name = QGuiApplication::applicationDisplayName();
     const QString icon = QGuiApplication::desktopFileName();
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
@@ -114,19 +104,17 @@ void LockNotice::notify(bool markup)
     // Name, no earlier notice to replace, icon, summary, body, no actions,
     // hints, and no expiry: it stays until the alert is acknowledged.
     notify << name << uint(0) << icon << name << body << QStringList() << hints << int(0);
-    auto *watcher = new QDBusPendingCallWatcher(
-            QDBusConnection::sessionBus().asyncCall(notify, NoTimeout), this);
     const quint64 showing = m_showing;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, showing](auto *answer) {
-        answer->deleteLater();
-        const QDBusPendingReply<uint> id = *answer;
+    DBusCall::async(QDBusConnection::sessionBus(), notify, this,
+                    [this, showing](const QDBusPendingCall &answer) {
+        const QDBusPendingReply<uint> id = answer;
         if (!id.isValid())
             return;
         if (current(showing))
             m_notification = id.value();
         else
             withdraw(id.value()); // acknowledged while it was being posted
-    });
+    }, NoTimeout);
 }
 
 void LockNotice::alertAcknowledged()
@@ -139,8 +127,8 @@ void LockNotice::alertAcknowledged()
 
 void LockNotice::withdraw(uint id)
 {
-    QDBusMessage close = call(Notifications, NotificationsPath, Notifications,
-                              QStringLiteral("CloseNotification"), false);
+    QDBusMessage close = method(Notifications, NotificationsPath, Notifications,
+                                QStringLiteral("CloseNotification"));
     close << id;
     QDBusConnection::sessionBus().send(close);
 }

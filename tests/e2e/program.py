@@ -27,6 +27,9 @@ def multiarch():
 
 FAKETIME_LIB = f"/usr/lib/{multiarch()}/faketime/libfaketime.so.1"
 APP_ID = "io.github.budilnik.budilnik"
+# How the line begins that the program prints at arming where it can set no
+# wake-up for the alarm.
+WAKE_LINE = "budilnik: the computer cannot be woken for the alarm"
 # The locale the program runs in, as a Russian user's session has it.
 LOCALE = "ru_RU.UTF-8"
 # Clock settings for an alarm of 0:00 (OK with nothing pressed): armed at
@@ -167,6 +170,9 @@ class Program:
                 environment.update(FAKETIME_TIMESTAMP_FILE=self.clock, FAKETIME_NO_CACHE="1")
             else:
                 environment["FAKETIME"] = faketime
+        # The machine's system bus is not the test's: logind and the like are
+        # stand-ins on a private one, where a test names it.
+        environment["DBUS_SYSTEM_BUS_ADDRESS"] = "disabled:"
         environment.update(env)
         # A variable given as None is taken away.
         environment = {k: v for k, v in environment.items() if v is not None}
@@ -191,9 +197,16 @@ class Program:
         except subprocess.TimeoutExpired:
             return None
 
-    def stderr(self):
+    def stderr(self, wake_line=False):
+        """Standard error so far; without the line that says the computer
+        cannot be woken for the alarm (test_power.py's), unless wake_line:
+        without CAP_WAKE_ALARM every arming prints it."""
         with open(self.stderr_path, encoding="utf-8", errors="replace") as err:
-            return err.read()
+            text = err.read()
+        if wake_line:
+            return text
+        return "".join(line for line in text.splitlines(keepends=True)
+                       if not line.startswith(WAKE_LINE))
 
     def lines(self):
         """The program's own lines on standard error so far, "budilnik: ...":
