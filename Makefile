@@ -6,12 +6,13 @@
 # make package  build the Debian package into build/: a Release build for
 #               /usr, checked by the in-process tests (no X server needed)
 # make dist     the release tarball of the last commit, build/budilnik-VERSION.tar.xz
-# PRESET=asan builds and tests with AddressSanitizer and UBSan instead.
+# PRESET=asan builds and tests with AddressSanitizer and UBSan instead,
+# PRESET=tsan with ThreadSanitizer.
 
 PRESET ?= default
 # CI treats warnings as errors.
 WERROR ?= $(if $(CI),ON,OFF)
-BUILD_DIR := $(if $(filter asan,$(PRESET)),build-asan,build)
+BUILD_DIR := $(if $(filter asan tsan,$(PRESET)),build-$(PRESET),build)
 PROGRAM := $(BUILD_DIR)/bin/budilnik
 JOBS ?= $(shell nproc)
 
@@ -75,4 +76,4 @@ benchmark: build
 	scripts/benchmark.py $(PROGRAM)
 
 clean:
-	rm -rf build build-asan build-package
+	rm -rf build build-asan build-tsan build-package

@@ -16,8 +16,9 @@ import sys
 import tempfile
 import time
 
-from cases import BEFORE_MIDNIGHT, CHIME, NOON, AlarmCase, main
-from desktop import (HOUR_UP, MINUTE_UP, OK, Accessible, alsa_config, digest, holds,
+from cases import (BEFORE_MIDNIGHT, CHIME, HALF_A_MINUTE_BEFORE_MIDNIGHT, NOON,
+                   THREE_SECONDS_BEFORE_MIDNIGHT, AlarmCase, main)
+from desktop import (ALERT_OK, HOUR_UP, MINUTE_UP, OK, Accessible, alsa_config, digest, holds,
                      install_copy, wait_for, wav_samples)
 
 THEME_ALARM = "/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga"
@@ -144,6 +145,39 @@ class Alarm(AlarmCase):
         self.desktop.key(alert, "Return")
         self.assert_clock_stays(alert_maps)
         self.assertTrue(a11y.find("label", "30"), "the clock after the jump")
+
+    def test_alarms_in_a_row(self):
+        # Twenty alarms in one run, each acknowledged by Enter or by a click
+        # on OK, and armed again at once: each shows the alert once and plays
+        # once, and the clock comes back each time.
+        capture = self.listen()
+        program, wid, _ = self.start(NOON, capture.env, clock_file=True)
+        alarms = 20
+        for alarm in range(alarms):
+            program.set_clock(HALF_A_MINUTE_BEFORE_MIDNIGHT)
+            self.desktop.click(wid, *OK)
+            wait_for(lambda: self.state() == ([], alarm), what=f"alarm {alarm + 1} armed",
+                     describe=self.describe)
+            program.set_clock(THREE_SECONDS_BEFORE_MIDNIGHT)
+            alert = self.desktop.window(program.pid, "Form2")
+            wait_for(lambda: self.state() == (["Form2"], alarm + 1),
+                     what=f"alarm {alarm + 1} shown and heard", describe=self.describe)
+            # Held past the alert's guard, so the acknowledgement is taken.
+            holds(lambda: self.state() == (["Form2"], alarm + 1), 1.5,
+                  what=f"alarm {alarm + 1} shown", describe=self.describe)
+            if alarm % 2:
+                self.desktop.click(alert, *ALERT_OK)
+            else:
+                self.desktop.key(alert, "Return")
+            # Held past the key guard, so the next OK is taken.
+            holds(lambda: self.state() == (["Form1"], alarm + 1), 1.5,
+                  what=f"the clock back alone after alarm {alarm + 1}", describe=self.describe)
+        self.assertEqual(self.main_maps.count(), alarms, "the main window's showings")
+        chime = digest(wav_samples(CHIME))
+        self.assertEqual([digest(p) for p in self.sound.settled()], [chime] * alarms)
+        self.assertEqual(program.stderr(), "")
+        self.desktop.close("Form1")
+        self.assertEqual(program.wait(10), 0, program.output())
 
     def test_alert_without_any_playable_sound(self):
         # OK with nothing pressed arms 0:00.

@@ -220,6 +220,8 @@ class SoundFaults(AlarmCycles):
                # abort: the helper dies as a user's does.
                "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
                                                       "verify_asan_link_order=0",
+                                                      "handle_segv=0"])),
+               "TSAN_OPTIONS": ":".join(filter(None, [os.environ.get("TSAN_OPTIONS"),
                                                       "handle_segv=0"]))}
         program, wid = self.start(env)
         self.arm(program, wid, BEFORE_MIDNIGHT)
