@@ -103,6 +103,19 @@ def install_copy(program, prefix, build=None, strip=False):
 
 
 
+def remove_faketime_state(pid):
+    """libfaketime keeps a semaphore and shared memory in /dev/shm, named
+    by the pid of the process it first loaded in, and leaves them when that
+    process ends."""
+    for name in (f"sem.faketime_sem_{pid}", f"faketime_shm_{pid}"):
+        path = os.path.join("/dev/shm", name)
+        try:
+            if os.lstat(path).st_uid == os.geteuid():
+                os.remove(path)
+        except FileNotFoundError:
+            pass
+
+
 def assert_locale_installed():
     """Fails unless the C library can set LOCALE: where it cannot, the program
     would run in the C locale, quietly on Qt 6.4 (locales-all installs it)."""
@@ -160,7 +173,10 @@ class Program:
             # monotonic clock would go below zero on a freshly booted machine,
             # and Qt's timers run on it. A suspended machine's monotonic clock
             # does not move either, so a step of the clock file is a resume.
-            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_DONT_FAKE_MONOTONIC="1")
+            # File times stay true: faked, they make fontconfig take the
+            # system's font caches for stale and write its own.
+            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_DONT_FAKE_MONOTONIC="1",
+                               NO_FAKE_STAT="1")
             if clock_file:
                 self.clock = os.path.join(self.folder, "clock")
                 self.set_clock(faketime)
@@ -212,6 +228,8 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+        if self.process:
+            remove_faketime_state(self.process.pid)
 
     def __enter__(self):
         return self
