@@ -103,14 +103,14 @@ def install_copy(program, prefix, build=None, strip=False):
 
 
 
-def remove_faketime_state(pid):
+def remove_faketime_state(pid, uid):
     """libfaketime keeps a semaphore and shared memory in /dev/shm, named
     by the pid of the process it first loaded in, and leaves them when that
     process ends."""
     for name in (f"sem.faketime_sem_{pid}", f"faketime_shm_{pid}"):
         path = os.path.join("/dev/shm", name)
         try:
-            if os.lstat(path).st_uid == os.geteuid():
+            if os.lstat(path).st_uid == uid:
                 os.remove(path)
         except FileNotFoundError:
             pass
@@ -137,12 +137,15 @@ class Program:
     files of their own, readable at any time.
 
     With clock_file, the clock starts at faketime and set_clock() moves it
-    while the program runs, as a machine resuming from suspend."""
+    while the program runs, as a machine resuming from suspend. With user,
+    (uid, gid), a test run as root runs it as that user, its folders its own
+    (the folders above them must let the user through)."""
 
     def __init__(self, desktop, binary, faketime=None, args=(), env=None, accessible=True,
-                 clock_file=False):
+                 clock_file=False, user=None):
         self.desktop = desktop
         self.process = None
+        self.user = user
         self.folder = tempfile.mkdtemp(prefix="budilnik-program-")
         try:
             self._start(binary, faketime, args, env or {}, accessible, clock_file)
@@ -155,6 +158,9 @@ class Program:
                                              for n in ("home", "cwd", "run"))
         for folder in (self.home, self.cwd, self.runtime):
             os.mkdir(folder, 0o700)
+        if self.user:
+            for folder in (self.folder, self.home, self.cwd, self.runtime):
+                os.chown(folder, *self.user)
         assert_locale_installed()
         environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                            LANG=LOCALE, LC_ALL=LOCALE, LANGUAGE="ru")
@@ -190,8 +196,10 @@ class Program:
         self.stderr_path = os.path.join(self.folder, "stderr")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.started = time.monotonic()
+            as_user = dict(user=self.user[0], group=self.user[1], extra_groups=[]) \
+                if self.user else {}
             self.process = subprocess.Popen([os.path.abspath(binary), *args], cwd=self.cwd,
-                                            env=environment, stdout=out, stderr=err)
+                                            env=environment, stdout=out, stderr=err, **as_user)
         self.pid = self.process.pid
 
     def set_clock(self, faketime):
@@ -229,7 +237,7 @@ class Program:
                 self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
         if self.process:
-            remove_faketime_state(self.process.pid)
+            remove_faketime_state(self.process.pid, self.user[0] if self.user else os.geteuid())
 
     def __enter__(self):
         return self
