@@ -4,15 +4,18 @@
 #
 # Tries a commit as a new user would on a fresh Debian 12 or 13, or on sid:
 # a minimal bookworm, trixie or sid (debootstrap --variant=minbase) with only
-# git, make and ca-certificates added, a clone, then make package, make run
-# and make test, each installing what it needs itself, with warnings as
-# errors, as CI builds. Prints how long each took and which packages each
-# installed.
+# git, make and ca-certificates added, a clone, then make package and
+# make run, each installing what it needs itself, with warnings as errors,
+# as CI builds; then make deps, and make test as an ordinary user in a clone
+# of its own, which must leave the machine as it found it
+# (tests/machine_state.py). Prints how long each took and which packages
+# each installed.
 #   sudo scripts/check-fresh-debian.sh [--suite bookworm|trixie|sid] [COMMIT]
 #
 # The Debian mirror is the one this machine's apt uses (MIRROR=URL to choose
-# another). make run gets an Xvfb of this machine, reached through its
-# abstract socket; the window must come up, then the program is stopped.
+# another); JOBS=N builds with N jobs, not one a CPU. make run gets an Xvfb
+# of this machine, reached through its abstract socket; the window must come
+# up, then the program is stopped.
 # Everything runs in a mount namespace of its own, so nothing mounted for the
 # chroot outlives the script, even when it is killed. What the script itself
 # needs of this machine (debootstrap, Xvfb, xdotool) it installs if missing.
@@ -96,6 +99,10 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
     echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/50budilnik-valid-until"
 
 git clone -q --no-checkout "$repo" "$root/root/budilnik"
+# The suite's user, with a clone of its own.
+chroot "$root" useradd -m -s /bin/sh tester
+git clone -q --no-checkout "$repo" "$root/home/tester/budilnik"
+chroot "$root" chown -R tester:tester /home/tester/budilnik
 
 # A display for make run: Xvfb picks a free number and tells it.
 exec 3>"$work/display"
@@ -138,11 +145,13 @@ on -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 on -t tmpfs -o mode=1777 shm "$root/dev/shm"
 on -t sysfs sys "$root/sys"
 on -t tmpfs -o mode=1777 tmp "$root/tmp"
+# As systemd-tmpfiles makes it on a booted machine, for the X servers.
+mkdir -m 1777 "$root/tmp/.X11-unix"
 on -t tmpfs -o mode=755 run "$root/run"
 
 in_chroot() {
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        TERM=dumb CI=true sh -c 'cd /root/budilnik && exec "$@"' sh "$@"
+        TERM=dumb CI=true ${JOBS:+JOBS=$JOBS} sh -c 'cd /root/budilnik && exec "$@"' sh "$@"
 }
 now() { date +%s.%N; }
 packages() { chroot "$root" dpkg-query -W -f '${binary:Package}\n' | sort; }
@@ -184,11 +193,30 @@ run_until_window() {
     echo "stopped; make run exited with $?"
 }
 
+# The suite as its user, in the chroot entered by pivot_root rather than
+# chroot, as a container is: the kernel refuses user namespaces, which the
+# package test makes as a user, to a chrooted process. Root watches what it
+# leaves outside the build tree.
+as_tester_watched() {
+    unshare --mount --propagation private sh -c \
+        'cd "$1" && pivot_root . mnt && cd / && umount -l /mnt && shift && exec "$@"' sh "$root" \
+        /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb CI=true ${JOBS:+JOBS=$JOBS} \
+        python3 /home/tester/budilnik/tests/machine_state.py --home /home/tester \
+            --skip /home/tester/budilnik -- \
+        setpriv --reuid=tester --regid=tester --init-groups \
+            env HOME=/home/tester USER=tester LOGNAME=tester \
+        sh -c 'cd ~/budilnik && exec "$@"' sh "$@"
+}
+
 in_chroot git -c advice.detachedHead=false checkout -q "$commit" || exit 1
 step package in_chroot make package; package=$?
 step run run_until_window; run=$?
-step test in_chroot make test; test=$?
-[ $package -eq 0 ] && [ $run -eq 0 ] && [ $test -eq 0 ]
+# Installing what the suite needs stays root's.
+step deps in_chroot make deps; deps=$?
+chroot "$root" setpriv --reuid=tester --regid=tester --init-groups env HOME=/home/tester \
+    git -C /home/tester/budilnik -c advice.detachedHead=false checkout -q "$commit" || exit 1
+step test as_tester_watched make test; test=$?
+[ $package -eq 0 ] && [ $run -eq 0 ] && [ $deps -eq 0 ] && [ $test -eq 0 ]
 EOF
 
 results=$work/results
@@ -207,6 +235,10 @@ while read -r name step_status start end; do
     fi
     if [ "$name" = run ]; then
         grep -E '^(window|stopped|make run ended)' "$results/log.run" | sed 's/^/  /' || true
+    fi
+    if [ "$name" = test ]; then
+        echo "  as the user tester"
+        sed -n '/^machine_state:/,$p' "$results/log.test" | sed 's/^/  /'
     fi
     [ "$step_status" -eq 0 ] || tail -n 60 "$results/log.$name" | sed 's/^/  | /'
 done <"$results/times"

@@ -3,10 +3,11 @@
 """The suite's checks of the project's files, each run once on a copy broken
 on purpose: a check that passes anything finds nothing. Each must fail, and
 name what is broken. Usage:
-check_checks.py SOURCE-DIR BUILD-DIR Data|Package [TEST]
+check_checks.py SOURCE-DIR BUILD-DIR Data|Package|Suite [TEST]
 
 Package checks the checks of the Debian package, a copy of the one in
-BUDILNIK_PACKAGE_DIR; the program is BUDILNIK_PROGRAM."""
+BUDILNIK_PACKAGE_DIR; the program is BUDILNIK_PROGRAM. Suite checks the
+checks of the suite itself, each on a test broken on purpose."""
 
 import glob
 import os
@@ -150,6 +151,32 @@ class Package(Broken):
                      env=dict(os.environ, BUDILNIK_PACKAGE_DIR=self.broken))
         self.assertFailsFor(result, "FAIL: test_depends_on_what_it_links_and_what_it_loads")
         self.assertIn("fonts-liberation2", result.stdout)
+
+
+class Suite(Broken):
+    def test_machine_state_fails_on_a_test_that_writes_outside_its_folders(self):
+        # A machine of the scratch folder's own: sealed.sh makes the test's
+        # folder in its tmp, so $XDG_CACHE_HOME/../.. is that tmp, as /tmp
+        # would be; it has a font cache of the system's.
+        machine = os.path.join(self.scratch, "tmp")
+        system_cache = os.path.join(machine, "var", "cache", "fontconfig")
+        os.makedirs(system_cache)
+        with open(os.path.join(system_cache, "valid-le64.cache-8"), "w") as cache:
+            cache.write("valid\n")
+
+        def suite(script):
+            return run(sys.executable, os.path.join(TESTS, "machine_state.py"), "--watch", machine,
+                       "--", "sh", os.path.join(TESTS, "sealed.sh"), "sh", "-c", script,
+                       env=dict(os.environ, TMPDIR=machine))
+
+        # What a test writes in its own folders goes with them.
+        inside = suite('mkdir -p "$XDG_CACHE_HOME/fontconfig" && '
+                       'touch "$XDG_CACHE_HOME/fontconfig/own-le64.cache-8" "$HOME/.x" "$TMPDIR/y"')
+        self.assertEqual(inside.returncode, 0, inside.stdout)
+        outside = suite('cd "$XDG_CACHE_HOME/../../var/cache/fontconfig" && '
+                        'echo rewritten >valid-le64.cache-8 && touch stale-le64.cache-8')
+        self.assertFailsFor(outside, "added   " + os.path.join(system_cache, "stale-le64.cache-8"))
+        self.assertIn("changed " + os.path.join(system_cache, "valid-le64.cache-8"), outside.stdout)
 
 
 if __name__ == "__main__":

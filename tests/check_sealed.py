@@ -5,13 +5,16 @@ CTEST BUILD-DIR
 
 Run through sealed.sh itself: checks the environment it was given, what
 sealed.sh does with a machine's and a desktop session's environment, that it
-removes its folder, and that every test of the build goes through it."""
+removes its folder, and that every test of the build goes through it, read
+without touching the log of the run it is part of."""
 
 import json
 import os
+import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 import unittest
 
 SEALED = CTEST = BUILD_DIR = None
@@ -29,6 +32,23 @@ SESSION = {
     "PULSE_SERVER": "unix:/run/user/1000/pulse/native", "CANBERRA_DRIVER": "pulse",
     "ALSA_CONFIG_PATH": "/etc/asound.conf", "LANGUAGE": "de",
 }
+
+
+def tests_of(build):
+    """The tests a build tree registers, as CTest lists them. CTest is run on
+    a copy of the tree's CTest files in a folder of its own: run in the tree,
+    it would write its own Testing/Temporary/LastTest.log over that of the
+    run this test is part of."""
+    with tempfile.TemporaryDirectory(prefix="budilnik-ctest-") as copy:
+        for folder, subfolders, files in os.walk(build):
+            subfolders[:] = [name for name in subfolders if name not in ("CMakeFiles", "Testing")]
+            if "CTestTestfile.cmake" in files:
+                target = os.path.join(copy, os.path.relpath(folder, build))
+                os.makedirs(target, exist_ok=True)
+                shutil.copy(os.path.join(folder, "CTestTestfile.cmake"), target)
+        out = subprocess.run([CTEST, "--show-only=json-v1"], cwd=copy, check=True,
+                             capture_output=True, text=True).stdout
+    return json.loads(out)["tests"]
 
 
 def run_sealed(env, *argv):
@@ -98,14 +118,29 @@ class Sealed(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.dirname(home)), home)
 
     def test_every_test_goes_through_it(self):
-        out = subprocess.run([CTEST, "--show-only=json-v1"], cwd=BUILD_DIR, check=True,
-                             capture_output=True, text=True).stdout
-        tests = json.loads(out)["tests"]
+        tests = tests_of(BUILD_DIR)
         self.assertTrue(tests)
         unsealed = [test["name"] for test in tests
                     if len(test.get("command", [])) < 2
                     or os.path.realpath(test["command"][1]) != os.path.realpath(SEALED)]
         self.assertEqual(unsealed, [])
+
+    def test_listing_leaves_the_run_log_alone(self):
+        # A build tree whose last run is logged, as this one is while the
+        # suite runs.
+        with tempfile.TemporaryDirectory(prefix="budilnik-tree-") as tree:
+            for name in ("CTestTestfile.cmake", "tests/CTestTestfile.cmake"):
+                os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+                shutil.copy(os.path.join(BUILD_DIR, name), os.path.join(tree, name))
+            log = os.path.join(tree, "Testing", "Temporary", "LastTest.log")
+            os.makedirs(os.path.dirname(log))
+            with open(log, "w") as out:
+                out.write("the run\n")
+            listed = [test["name"] for test in tests_of(tree)]
+            self.assertIn("tests_sealed", listed)
+            self.assertEqual(os.listdir(os.path.dirname(log)), ["LastTest.log"])
+            with open(log) as logged:
+                self.assertEqual(logged.read(), "the run\n")
 
 
 if __name__ == "__main__":

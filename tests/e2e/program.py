@@ -106,6 +106,19 @@ def install_copy(program, prefix, build=None, strip=False):
 
 
 
+def remove_faketime_state(pid, uid):
+    """libfaketime keeps a semaphore and shared memory in /dev/shm, named
+    by the pid of the process it first loaded in, and leaves them when that
+    process ends."""
+    for name in (f"sem.faketime_sem_{pid}", f"faketime_shm_{pid}"):
+        path = os.path.join("/dev/shm", name)
+        try:
+            if os.lstat(path).st_uid == uid:
+                os.remove(path)
+        except FileNotFoundError:
+            pass
+
+
 def assert_locale_installed():
     """Fails unless the C library can set LOCALE: where it cannot, the program
     would run in the C locale, quietly on Qt 6.4 (locales-all installs it)."""
@@ -127,12 +140,15 @@ class Program:
     files of their own, readable at any time.
 
     With clock_file, the clock starts at faketime and set_clock() moves it
-    while the program runs, as a machine resuming from suspend."""
+    while the program runs, as a machine resuming from suspend. With user,
+    (uid, gid), a test run as root runs it as that user, its folders its own
+    (the folders above them must let the user through)."""
 
     def __init__(self, desktop, binary, faketime=None, args=(), env=None, accessible=True,
-                 clock_file=False):
+                 clock_file=False, user=None):
         self.desktop = desktop
         self.process = None
+        self.user = user
         self.folder = tempfile.mkdtemp(prefix="budilnik-program-")
         try:
             self._start(binary, faketime, args, env or {}, accessible, clock_file)
@@ -145,6 +161,9 @@ class Program:
                                              for n in ("home", "cwd", "run"))
         for folder in (self.home, self.cwd, self.runtime):
             os.mkdir(folder, 0o700)
+        if self.user:
+            for folder in (self.folder, self.home, self.cwd, self.runtime):
+                os.chown(folder, *self.user)
         assert_locale_installed()
         environment = dict(self.desktop.env, HOME=self.home, XDG_RUNTIME_DIR=self.runtime,
                            LANG=LOCALE, LC_ALL=LOCALE, LANGUAGE="ru")
@@ -163,7 +182,10 @@ class Program:
             # monotonic clock would go below zero on a freshly booted machine,
             # and Qt's timers run on it. A suspended machine's monotonic clock
             # does not move either, so a step of the clock file is a resume.
-            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_DONT_FAKE_MONOTONIC="1")
+            # File times stay true: faked, they make fontconfig take the
+            # system's font caches for stale and write its own.
+            environment.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME_DONT_FAKE_MONOTONIC="1",
+                               NO_FAKE_STAT="1")
             if clock_file:
                 self.clock = os.path.join(self.folder, "clock")
                 self.set_clock(faketime)
@@ -180,8 +202,10 @@ class Program:
         self.stderr_path = os.path.join(self.folder, "stderr")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.started = time.monotonic()
+            as_user = dict(user=self.user[0], group=self.user[1], extra_groups=[]) \
+                if self.user else {}
             self.process = subprocess.Popen([os.path.abspath(binary), *args], cwd=self.cwd,
-                                            env=environment, stdout=out, stderr=err)
+                                            env=environment, stdout=out, stderr=err, **as_user)
         self.pid = self.process.pid
 
     def set_clock(self, faketime):
@@ -225,6 +249,8 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         shutil.rmtree(self.folder, ignore_errors=True)
+        if self.process:
+            remove_faketime_state(self.process.pid, self.user[0] if self.user else os.geteuid())
 
     def __enter__(self):
         return self

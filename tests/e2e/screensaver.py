@@ -34,20 +34,23 @@ def as_unprivileged(argv):
     return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups", *argv]
 
 
+def let_through(folder):
+    """The folder and those above it that are root's (the test's sealed
+    TMPDIR) let others pass through, and nothing more."""
+    while folder != "/":
+        status = os.stat(folder)
+        if status.st_uid == 0 and not status.st_mode & 0o001:
+            os.chmod(folder, status.st_mode | 0o001)
+        folder = os.path.dirname(folder)
+
+
 def unprivileged_folder(prefix):
-    """A fresh folder that UNPRIVILEGED owns and can reach: the folders
-    above it that are the test's own (its sealed TMPDIR) let others pass
-    through, and nothing more."""
+    """A fresh folder that UNPRIVILEGED owns and can reach."""
     folder = tempfile.mkdtemp(prefix=prefix)
     if os.getuid() == 0:
         uid, gid = unprivileged_ids()
         os.chown(folder, uid, gid)
-        parent = os.path.dirname(folder)
-        while parent != "/":
-            status = os.stat(parent)
-            if status.st_uid == 0 and not status.st_mode & 0o001:
-                os.chmod(parent, status.st_mode | 0o001)
-            parent = os.path.dirname(parent)
+        let_through(os.path.dirname(folder))
     return folder
 
 

@@ -4,10 +4,13 @@
 the screen. Usage: test_main_window.py PATH-TO-BUDILNIK, or with the program
 in BUDILNIK_PROGRAM."""
 
+import os
+import tempfile
 import time
 import unittest
 
-from desktop import Accessible, Desktop, Program, program_under_test, settled, wait_for
+from desktop import NOON, Accessible, Desktop, Program, program_under_test, settled, wait_for
+from screensaver import let_through, unprivileged_ids
 
 BINARY = None
 
@@ -109,6 +112,26 @@ class MainWindow(unittest.TestCase):
         self.desktop.close("Form1")
         self.assertEqual(self.program.wait(10), 0, self.program.output())
         self.assertEqual(self.program.files_left(), [])
+
+
+class FakedClock(unittest.TestCase):
+    def test_start_as_a_user_writes_nothing_in_its_home(self):
+        # Under a faked clock that fakes file times too, fontconfig takes the
+        # system's font caches for stale and writes its own: a user's into
+        # its home. Root's would go to /var/cache/fontconfig, so a test run
+        # as root runs the program as an ordinary user, off the test's bus.
+        user, env = None, {}
+        if os.getuid() == 0:
+            user, env = unprivileged_ids(), {"DBUS_SESSION_BUS_ADDRESS": None}
+            let_through(tempfile.gettempdir())
+        with Desktop() as desktop, Program(desktop, BINARY, faketime=NOON, env=env,
+                                           accessible=False, user=user) as program:
+            desktop.window(program.pid, "Form1")
+            # Its home is its own to write in.
+            self.assertEqual(os.stat(program.home).st_uid, user[0] if user else os.getuid())
+            desktop.close("Form1")
+            self.assertEqual(program.wait(10), 0, program.output())
+            self.assertEqual(program.files_left(), [])
 
 
 if __name__ == "__main__":

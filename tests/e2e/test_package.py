@@ -131,12 +131,17 @@ class Installed(Unpacked):
         for tree in sorted(trees()):
             if not any(tree == top or tree.startswith(top + os.sep) for top in covered):
                 covered.append(tree)
-        user = [] if os.geteuid() == 0 else ["--map-current-user"]
+        user, back = [], []
+        if os.geteuid() != 0:
+            # A user mounts as root of a user namespace of its own; the
+            # program runs as the user again, in one nested in it.
+            user = ["--map-root-user"]
+            back = ["unshare", f"--map-user={os.geteuid()}", f"--map-group={os.getegid()}", "--"]
         build_chime = os.path.join(os.environ["BUDILNIK_BUILD_DIR"], "share", "budilnik",
                                    "sounds", "tada.wav")
         inner = ('for tree; do mount -t tmpfs -o size=64k budilnik-hidden "$tree" || exit 96; done; '
                  f'test ! -e {shlex.quote(build_chime)} || exit 97; '
-                 f'exec {shlex.quote(self.program)}')
+                 f'exec {shlex.join([*back, self.program])}')
         wrapper = os.path.join(self.scratch, "hidden")
         with open(wrapper, "w") as out:
             out.write("#!/bin/sh\n" + shlex.join(

@@ -11,11 +11,13 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
-from desktop import HALF_A_MINUTE_BEFORE_MIDNIGHT, Desktop, Program, SoundCapture, wait_for
+from desktop import (HALF_A_MINUTE_BEFORE_MIDNIGHT, Desktop, Program, SoundCapture,
+                     _group_members, wait_for)
 from screensaver import as_unprivileged, unprivileged_folder
 
 
@@ -136,6 +138,23 @@ class GnomeShell(Desktop):
         self._running()
         found = re.search(r"Using public X11 display :(\d+)", self._log(self.log))
         return found.group(1) if found else None
+
+    def stop(self):
+        # gnome-shell removes XWayland's sockets and locks from /tmp as it
+        # quits. Stopped with the rest of its group, it loses XWayland and
+        # its bus first and dies leaving them: it is stopped first, alone.
+        shell = getattr(self, "shell", None)
+        for pid in _group_members(shell.pid) if shell else []:
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    if comm.read().strip() != "gnome-shell":
+                        continue
+                os.kill(pid, signal.SIGTERM)
+                wait_for(lambda: pid not in _group_members(shell.pid), timeout=10,
+                         what="gnome-shell to quit")
+            except (OSError, AssertionError):
+                pass  # gone already, or ended with the rest below
+        super().stop()
 
 
 class Sway(Desktop):
