@@ -205,17 +205,20 @@ void TestChimePlan::attemptsAndTheLine_data()
     QTest::addColumn<QStringList>("attempts");              // "chime", "chime alsa", "theme", "theme alsa"
     QTest::addColumn<QString>("line");
 
-    const ChimePlan::Result played{.outcome = O::Played, .driver = "pulse"};
-    const ChimePlan::Result noServer{.outcome = O::DeviceFault, .driver = "pulse",
-                                     .reason = "libcanberra: Not available"};
-    const ChimePlan::Result noCard{.outcome = O::DeviceFault, .driver = "alsa",
-                                   .reason = "libcanberra: Invalid argument"};
-    const ChimePlan::Result hung{.outcome = O::DeviceFault,
-                                 .reason = "the sound player did not answer in 4 s"};
-    const ChimePlan::Result damaged{.outcome = O::FileFault, .driver = "pulse",
-                                    .reason = "libcanberra: File or data corrupt"};
-    const ChimePlan::Result noLibrary{.outcome = O::LibraryFault,
-                                      .reason = "cannot run /x/budilnik-chime: No such file or directory"};
+    const auto result = [](O outcome, const QString &driver, const QString &reason) {
+        ChimePlan::Result made;
+        made.outcome = outcome;
+        made.driver = driver;
+        made.reason = reason;
+        return made;
+    };
+    const ChimePlan::Result played = result(O::Played, "pulse", {});
+    const ChimePlan::Result noServer = result(O::DeviceFault, "pulse", "libcanberra: Not available");
+    const ChimePlan::Result noCard = result(O::DeviceFault, "alsa", "libcanberra: Invalid argument");
+    const ChimePlan::Result hung = result(O::DeviceFault, {}, "the sound player did not answer in 4 s");
+    const ChimePlan::Result damaged = result(O::FileFault, "pulse", "libcanberra: File or data corrupt");
+    const ChimePlan::Result noLibrary =
+        result(O::LibraryFault, {}, "cannot run /x/budilnik-chime: No such file or directory");
     const QString cannot = "cannot play \"tada.wav\"";
     const QString instead = "; playing the sound theme's \"alarm-clock-elapsed\" instead";
     const QString nor = ", nor the sound theme's \"alarm-clock-elapsed\": ";
