@@ -26,7 +26,7 @@ import unittest
 
 from cases import CHIME
 from desktop import BEFORE_MIDNIGHT, SoundCapture, holds, program_under_test, wait_for, wav_samples
-from test_sound_faults import NEXT_BEFORE_MIDNIGHT, START_BOUND, AlarmCycles, resume
+from test_sound_faults import NEXT_BEFORE_MIDNIGHT, START_BOUND, AlarmCycles
 import test_sound_faults
 from test_sound_servers import SINK, PipeWire, PulseAudio, StreamWatch, only_through
 
@@ -88,17 +88,7 @@ class DesktopAlsa(AlarmCycles):
                       "ALSA's default to PulseAudio with it")
         capture = self.card()
         with PulseAudio() as server:
-            pulseaudio = server._processes.processes[0]
-            self.addCleanup(resume, pulseaudio)
-            client = os.path.join(self.scratch, "client.conf")
-            with open(client, "w") as out:
-                out.write("autospawn = no\n")
-            self.desktop.env.pop("CANBERRA_DRIVER", None)
-            env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
-                   "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
-            if driver:
-                env["CANBERRA_DRIVER"] = driver
-            program, wid = self.start(env)
+            program, wid, pulseaudio = self.start_on(server, capture, driver)
 
             os.kill(pulseaudio.pid, signal.SIGSTOP)
             self.arm(program, wid, BEFORE_MIDNIGHT)
@@ -106,18 +96,7 @@ class DesktopAlsa(AlarmCycles):
 
             # The server is back: the next alarm is its again.
             os.kill(pulseaudio.pid, signal.SIGCONT)
-            watch = StreamWatch(server)
-            try:
-                self.assert_next_alarm_shows(program, wid)
-                wait_for(lambda: watch.new(), timeout=15, what="a stream on the server")
-                streams = watch.new()
-                if not driver:
-                    wait_for(lambda: watch.properties.get(streams[0], {}).get("media.role"),
-                             what="the stream's properties")
-                    self.assertEqual(watch.properties[streams[0]].get("media.role"), "alarm")
-                wait_for(lambda: watch.removed(), timeout=15, what="the stream to end")
-            finally:
-                watch.stop()
+            self.assert_next_alarm_is_the_servers(program, wid, server, as_alarm=not driver)
             self.assertEqual(capture.count(), 1, "the second alarm through the card")
             self.assertEqual(program.lines(), [])
 

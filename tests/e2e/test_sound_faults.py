@@ -109,24 +109,49 @@ class AlarmCycles(unittest.TestCase):
         self.desktop.window(program.pid, "Form2", timeout=20)
         self.assertIsNone(program.process.poll())
 
+    def start_on(self, server, capture, driver=None):
+        """The program on a private PulseAudio, as a desktop runs it:
+        libcanberra chooses its driver itself (or takes DRIVER), with ALSA
+        as CAPTURE configures it. Returns the program, its clock and the
+        server's process, which is let run again at the end to be stopped."""
+        pulseaudio = server._processes.processes[0]
+        self.addCleanup(resume, pulseaudio)
+        client = os.path.join(self.scratch, "client.conf")
+        with open(client, "w") as out:
+            out.write("autospawn = no\n")
+        self.desktop.env.pop("CANBERRA_DRIVER", None)
+        env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
+               "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
+        if driver:
+            env["CANBERRA_DRIVER"] = driver
+        program, wid = self.start(env)
+        return program, wid, pulseaudio
+
+    def assert_next_alarm_is_the_servers(self, program, wid, server, as_alarm=True):
+        """The server runs again: the next alarm plays through it, as an
+        alarm where libcanberra's PulseAudio driver says so (AS_ALARM)."""
+        watch = StreamWatch(server)
+        try:
+            self.assert_next_alarm_shows(program, wid)
+            wait_for(lambda: watch.new(), timeout=15, what="a stream on the server")
+            streams = watch.new()
+            if as_alarm:
+                wait_for(lambda: watch.properties.get(streams[0], {}).get("media.role"),
+                         what="the stream's properties")
+                self.assertEqual(watch.properties[streams[0]].get("media.role"), "alarm")
+            wait_for(lambda: watch.removed(), timeout=15, what="the stream to end")
+        finally:
+            watch.stop()
+
 
 class SoundFaults(AlarmCycles):
     def test_stopped_sound_server(self):
         capture = SoundCapture()
         self.addCleanup(capture.stop)
         with PulseAudio() as server:
-            pulseaudio = server._processes.processes[0]
-            # Whatever happens, it runs again to be stopped.
-            self.addCleanup(resume, pulseaudio)
-            client = os.path.join(self.scratch, "client.conf")
-            with open(client, "w") as out:
-                out.write("autospawn = no\n")
             # libcanberra chooses its driver itself, as on a desktop: the
             # server, where ALSA is there to fall back on.
-            self.desktop.env.pop("CANBERRA_DRIVER", None)
-            env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
-                   "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
-            program, wid = self.start(env)
+            program, wid, pulseaudio = self.start_on(server, capture)
 
             os.kill(pulseaudio.pid, signal.SIGSTOP)
             self.arm(program, wid, BEFORE_MIDNIGHT)
@@ -144,16 +169,7 @@ class SoundFaults(AlarmCycles):
 
             # The server is back: the next alarm is its again, as an alarm.
             os.kill(pulseaudio.pid, signal.SIGCONT)
-            watch = StreamWatch(server)
-            try:
-                self.assert_next_alarm_shows(program, wid)
-                wait_for(lambda: watch.new(), timeout=15, what="a stream on the server")
-                streams = watch.new()
-                wait_for(lambda: watch.properties.get(streams[0], {}).get("media.role"),
-                         what="the stream's properties")
-                self.assertEqual(watch.properties[streams[0]].get("media.role"), "alarm")
-            finally:
-                watch.stop()
+            self.assert_next_alarm_is_the_servers(program, wid, server)
             self.assertEqual(len(capture.plays()), 1, "the second alarm through ALSA")
             self.assertLessEqual(len(program.lines()), 1, program.stderr())
 
@@ -164,15 +180,7 @@ class SoundFaults(AlarmCycles):
         capture = SoundCapture()
         self.addCleanup(capture.stop)
         with PulseAudio() as server:
-            pulseaudio = server._processes.processes[0]
-            self.addCleanup(resume, pulseaudio)
-            client = os.path.join(self.scratch, "client.conf")
-            with open(client, "w") as out:
-                out.write("autospawn = no\n")
-            self.desktop.env.pop("CANBERRA_DRIVER", None)
-            env = {"PULSE_SERVER": server.env["PULSE_SERVER"], "PULSE_CLIENTCONFIG": client,
-                   "ALSA_CONFIG_PATH": capture.env["ALSA_CONFIG_PATH"]}
-            program, wid = self.start(env)
+            program, wid, pulseaudio = self.start_on(server, capture)
             os.kill(pulseaudio.pid, signal.SIGSTOP)
             self.arm(program, wid, BEFORE_MIDNIGHT)
             self.desktop.window(program.pid, "Form2", timeout=20)
