@@ -175,7 +175,7 @@ class Alarm(AlarmCase):
         self.assertEqual(self.main_maps.count(), alarms, "the main window's showings")
         chime = digest(wav_samples(CHIME))
         self.assertEqual([digest(p) for p in self.sound.settled()], [chime] * alarms)
-        self.assertEqual(program.stderr(), "")
+        self.assertEqual(program.lines(), [], program.stderr())
         self.desktop.close("Form1")
         self.assertEqual(program.wait(10), 0, program.output())
 

@@ -222,7 +222,7 @@ class NothingBlocks(PowerTest):
         self.acknowledge(alert)
         holds(lambda: self.shown() == ["Form1"] and self.program.process.poll() is None,
               A_WHILE, what="the clock shown")
-        self.assertEqual(self.program.stderr(), "")
+        self.assertEqual(self.program.lines(), [], self.program.stderr())
 
 
 class KeptAwake(PowerTest):

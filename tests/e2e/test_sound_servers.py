@@ -383,7 +383,7 @@ class ThroughASoundServer:
                   describe=lambda: f"streams: {watch.new()}")
             desktop.close("Form1")
             self.assertEqual(program.wait(10), 0, program.output())
-            self.assertEqual(program.stderr(), "")
+            self.assertEqual(program.lines(), [], program.stderr())
 
     def assert_chime_heard_once(self, left, right, rate):
         expected = chime(rate)
