@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
-from processes import _Processes
+from processes import _Processes, remove_stale_display
 from user_input import Input
 from waiting import DEADLINE, wait_for
 
@@ -183,6 +183,8 @@ class Desktop(Input):
 
     def stop(self):
         self._processes.stop()
+        if getattr(self, "display", None):
+            remove_stale_display(self.display)
         self.folder.cleanup()
 
     def __enter__(self):

@@ -4,6 +4,7 @@
 
 import os
 import signal
+import socket
 import subprocess
 import time
 
@@ -67,3 +68,37 @@ class _Processes:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
             _wait_for_group(process.pid)
+
+
+def remove_stale_display(display):
+    """Removes the socket and lock an X server of a test's left in /tmp
+    when it did not end cleanly (killed, or its compositor gone first).
+    Only what no server holds any more: a lock whose process is gone, a
+    socket nobody answers; another test's server may have the number now."""
+    number = display.lstrip(":").split(".")[0]
+    lock = f"/tmp/.X{number}-lock"
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip())
+    except (OSError, ValueError):
+        owner = None
+    if owner is not None:
+        if os.path.exists(f"/proc/{owner}"):
+            return
+        _remove(lock)
+    path = f"/tmp/.X11-unix/X{number}"
+    if os.path.exists(path):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(path)
+                return
+            except OSError:
+                pass
+        _remove(path)
+
+
+def _remove(path):
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass

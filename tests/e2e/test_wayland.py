@@ -18,6 +18,7 @@ import unittest
 from cases import BEFORE_MIDNIGHT, CHIME, NOON
 from desktop import (Accessible, Desktop, Program, SoundCapture, digest, holds,
                      program_under_test, settled, wait_for, wav_samples)
+from processes import remove_stale_display
 from wayland_desktops import make_x11_sockets_folder
 
 BINARY = None
@@ -111,6 +112,8 @@ class Weston:
             os.killpg(self.process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        if getattr(self, "display", None):
+            remove_stale_display(self.display)
         self.errors.close()
         self.runtime.cleanup()
 
