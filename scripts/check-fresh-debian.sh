@@ -35,6 +35,11 @@ esac
 # refuses (debootstrap checks only the signature).
 no_valid_until=""
 [ "$suite" != sid ] || no_valid_until=1
+# Since systemd 254, pam_systemd gives the user of a session on a local seat
+# CAP_WAKE_ALARM as an ambient capability: the user's run has it where a
+# desktop session of that release would.
+session_caps=""
+[ "$suite" = bookworm ] || session_caps="--inh-caps=+wake_alarm --ambient-caps=+wake_alarm"
 commit=$(git -C "$repo" rev-parse "${1:-HEAD}")
 [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap and chroot need root" >&2; exit 2; }
 missing=""
@@ -123,7 +128,7 @@ done
 # it installed; unmounted again however the steps end.
 cat >"$work/inner.sh" <<'EOF'
 set -u
-root=$1 commit=$2 display=$3 results=$4
+root=$1 commit=$2 display=$3 results=$4 session_caps=$5
 mounted=""
 umount_all() {
     for target in $mounted; do umount -l "$target" 2>/dev/null || true; done
@@ -203,7 +208,7 @@ as_tester_watched() {
         /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb CI=true ${JOBS:+JOBS=$JOBS} \
         python3 /home/tester/budilnik/tests/machine_state.py --home /home/tester \
             --skip /home/tester/budilnik -- \
-        setpriv --reuid=tester --regid=tester --init-groups \
+        setpriv --reuid=tester --regid=tester --init-groups $session_caps \
             env HOME=/home/tester USER=tester LOGNAME=tester \
         sh -c 'cd ~/budilnik && exec "$@"' sh "$@"
 }
@@ -222,7 +227,8 @@ EOF
 results=$work/results
 mkdir "$results"
 set +e
-unshare --mount --propagation private sh "$work/inner.sh" "$root" "$commit" "$display" "$results"
+unshare --mount --propagation private sh "$work/inner.sh" "$root" "$commit" "$display" "$results" \
+    "$session_caps"
 status=$?
 set -e
 
