@@ -5,7 +5,6 @@ timer as /proc shows it, a private system bus, and stand-ins for KDE's power
 manager, the portal's and GNOME's inhibitors and logind, recording each
 call. A stand-in may be silent: it takes every call and never answers."""
 
-import json
 import os
 import shutil
 import signal
@@ -13,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from processes import _Processes
+from processes import _Processes, logged_calls
 from waiting import wait_for
 
 # CAP_WAKE_ALARM's bit in /proc/PID/status.
@@ -255,12 +254,7 @@ class PowerStandIns:
     def calls(self, name=None):
         """The calls so far, each [method, arguments...]; "released" with
         the inhibitor's number when logind's was closed."""
-        try:
-            with open(self.log) as log:
-                calls = [json.loads(line) for line in log if line.strip()]
-        except FileNotFoundError:
-            return []
-        return [c for c in calls if name is None or c[0] == name]
+        return logged_calls(self.log, name)
 
     def stop(self):
         if self.process and self.process.poll() is None:

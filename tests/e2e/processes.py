@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Helper processes that are stopped again with whatever they spawned."""
 
+import json
 import os
 import signal
 import socket
@@ -102,3 +103,14 @@ def _remove(path):
         os.remove(path)
     except FileNotFoundError:
         pass
+
+
+def logged_calls(log, name=None):
+    """The calls a stand-in service wrote to LOG, one JSON list a line
+    [method, arguments...]; only NAME's where given."""
+    try:
+        with open(log) as lines:
+            calls = [json.loads(line) for line in lines if line.strip()]
+    except FileNotFoundError:
+        return []
+    return [c for c in calls if name is None or c[0] == name]

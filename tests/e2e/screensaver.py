@@ -16,6 +16,7 @@ import tempfile
 import time
 
 from desktop import wait_for
+from processes import logged_calls
 
 # The user that what refuses root runs as: there on every Debian system.
 UNPRIVILEGED = "nobody"
@@ -256,12 +257,7 @@ class SessionStandIns:
 
     def calls(self, name=None):
         """The calls so far, each [method, arguments...]."""
-        try:
-            with open(self.log) as log:
-                calls = [json.loads(line) for line in log if line.strip()]
-        except FileNotFoundError:
-            return []
-        return [c for c in calls if name is None or c[0] == name]
+        return logged_calls(self.log, name)
 
     def stop(self):
         if self.process and self.process.poll() is None:
