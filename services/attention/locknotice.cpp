@@ -94,7 +94,7 @@ void LockNotice::notify(bool markup)
     const QString icon = QGuiApplication::desktopFileName();
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
                             {QStringLiteral("desktop-entry"), icon}};
-    // The markup the notification spec allows knows only these entities.
+    // Body markup knows only these entities: escaped, the text shows as typed.
     QString body = m_message;
     if (markup) {
         body.replace(u'&', QStringLiteral("&amp;"));
