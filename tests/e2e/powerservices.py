@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from processes import _Processes, logged_calls
+from processes import _Processes, logged_calls, still_running
 from waiting import wait_for
 
 # CAP_WAKE_ALARM's bit in /proc/PID/status.
@@ -246,10 +246,7 @@ class PowerStandIns:
             raise
 
     def _running(self):
-        if self.process.poll() is not None:
-            with open(os.path.join(self.folder, "stderr")) as err:
-                raise AssertionError(f"the stand-ins ended: {err.read()}")
-        return True
+        return still_running(self.process, os.path.join(self.folder, "stderr"), "the stand-ins")
 
     def calls(self, name=None):
         """The calls so far, each [method, arguments...]; "released" with

@@ -114,3 +114,12 @@ def logged_calls(log, name=None):
     except FileNotFoundError:
         return []
     return [c for c in calls if name is None or c[0] == name]
+
+
+def still_running(process, stderr_path, what):
+    """True while PROCESS runs; once it has ended, fails naming WHAT with
+    what it wrote to STDERR_PATH."""
+    if process.poll() is not None:
+        with open(stderr_path) as err:
+            raise AssertionError(f"{what} ended: {err.read()}")
+    return True

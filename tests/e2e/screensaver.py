@@ -16,7 +16,7 @@ import tempfile
 import time
 
 from desktop import wait_for
-from processes import logged_calls
+from processes import logged_calls, still_running
 
 # The user that what refuses root runs as: there on every Debian system.
 UNPRIVILEGED = "nobody"
@@ -245,10 +245,7 @@ class SessionStandIns:
             raise
 
     def _running(self):
-        if self.process.poll() is not None:
-            with open(os.path.join(self.folder, "stderr")) as err:
-                raise AssertionError(f"the stand-ins ended: {err.read()}")
-        return True
+        return still_running(self.process, os.path.join(self.folder, "stderr"), "the stand-ins")
 
     @staticmethod
     def _write(path, active):
